@@ -1,0 +1,34 @@
+#pragma once
+// EventDispatcher: delivers touch batches to the listeners of the running scene, front-most
+// node first. Owned by the director.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "bk/Touch.h"
+
+namespace bk {
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+class EventDispatcher {
+public:
+    void addListener(const Ref<TouchListener>& listener, Node* node);
+    void removeListener(TouchListener* listener);
+    void removeListenersForNode(Node* node);
+    std::size_t listenerCount() const { return listeners_.size(); }
+
+    // Delivers one batch. Ids that were never seen down are ignored for moves and ends.
+    void dispatch(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& points, Node* scene);
+    // Forgets every touch in flight (after a scene change, or to cancel everything).
+    void resetTouches();
+    std::size_t activeTouchCount() const { return touches_.size(); }
+
+private:
+    std::vector<TouchListener*> listenersInTouchOrder(Node* scene) const;
+
+    std::vector<Ref<TouchListener>> listeners_;
+    std::map<int, std::unique_ptr<Touch>> touches_;
+};
+
+}  // namespace bk

@@ -1,0 +1,39 @@
+#include "bk/Action.h"
+
+#include <algorithm>
+
+namespace bk {
+
+void Action::startWithTarget(Node* target) { target_ = target; }
+
+void ActionInterval::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    elapsed_ = 0;
+    done_ = false;
+}
+
+float ActionInterval::step(float dt) {
+    if (done_) return dt;
+    elapsed_ += dt;
+    if (elapsed_ >= duration_) {
+        done_ = true;
+        update(1.0f);
+        return elapsed_ - duration_;
+    }
+    update(std::clamp(elapsed_ / duration_, 0.0f, 1.0f));
+    return 0.0f;
+}
+
+void ActionInstant::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    done_ = false;
+}
+
+float ActionInstant::step(float dt) {
+    if (done_) return dt;
+    done_ = true;
+    execute();
+    return dt;
+}
+
+}  // namespace bk

@@ -1,0 +1,141 @@
+#include "bk/EventDispatcher.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "bk/Node.h"
+
+namespace bk {
+
+void EventDispatcher::addListener(const Ref<TouchListener>& listener, Node* node) {
+    if (!listener || !node) return;
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return;
+    listener->node_ = node;
+    listeners_.push_back(listener);
+}
+
+void EventDispatcher::removeListener(TouchListener* listener) {
+    for (auto& l : listeners_) {
+        if (l.get() == listener) {
+            l->node_ = nullptr;
+            l.reset();
+        }
+    }
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr), listeners_.end());
+}
+
+void EventDispatcher::removeListenersForNode(Node* node) {
+    for (auto& l : listeners_) {
+        if (l->node_ == node) {
+            l->node_ = nullptr;
+            l.reset();
+        }
+    }
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr), listeners_.end());
+}
+
+void EventDispatcher::resetTouches() {
+    touches_.clear();
+    for (auto& l : listeners_)
+        if (auto* s = dynamic_cast<SingleTouchListener*>(l.get())) s->claimed_.clear();
+}
+
+namespace {
+void collectDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>& order) {
+    // Same order as drawing: negative z children, the node, then the rest.
+    std::vector<Node*> kids = node->sortedChildren();
+    std::size_t i = 0;
+    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) collectDrawOrder(kids[i], order);
+    order[node] = order.size();
+    for (; i < kids.size(); ++i) collectDrawOrder(kids[i], order);
+}
+}  // namespace
+
+std::vector<TouchListener*> EventDispatcher::listenersInTouchOrder(Node* scene) const {
+    std::vector<std::pair<std::size_t, TouchListener*>> ranked;
+    if (!scene) return {};
+    std::unordered_map<const Node*, std::size_t> order;
+    collectDrawOrder(scene, order);
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        TouchListener* l = listeners_[i].get();
+        auto it = order.find(l->node_);
+        if (it == order.end()) continue;  // not in the running scene
+        ranked.emplace_back(it->second, l);
+    }
+    // Front-most (drawn last) first; listeners of one node keep the order they were added.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<TouchListener*> out;
+    out.reserve(ranked.size());
+    for (auto& r : ranked) out.push_back(r.second);
+    return out;
+}
+
+void EventDispatcher::dispatch(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& points, Node* scene) {
+    // Resolve the touches of this batch.
+    std::vector<Touch*> batch;
+    for (const auto& [id, point] : points) {
+        if (phase == TouchPhase::Began) {
+            auto& slot = touches_[id];
+            slot = std::make_unique<Touch>(id, point);
+            batch.push_back(slot.get());
+        } else {
+            auto it = touches_.find(id);
+            if (it == touches_.end()) continue;
+            it->second->moveTo(point);
+            batch.push_back(it->second.get());
+        }
+    }
+    if (batch.empty()) return;
+
+    // Hold the listeners (and through them nothing else) alive while handlers run.
+    std::vector<Ref<TouchListener>> held;
+    for (TouchListener* l : listenersInTouchOrder(scene)) held.push_back(l->shared_from_this());
+    auto active = [](TouchListener* l) {
+        return l->enabled_ && l->node_ && l->node_->isRunning() && !l->node_->isPaused();
+    };
+
+    std::vector<Touch*> remaining = batch;
+    for (auto& ref : held) {
+        auto* single = dynamic_cast<SingleTouchListener*>(ref.get());
+        if (!single) continue;
+        for (auto it = remaining.begin(); it != remaining.end();) {
+            Touch* t = *it;
+            bool swallowed = false;
+            auto claim = std::find(single->claimed_.begin(), single->claimed_.end(), t->getId());
+            if (phase == TouchPhase::Began) {
+                if (active(single) && single->onBegan && single->onBegan(t)) {
+                    single->claimed_.push_back(t->getId());
+                    swallowed = single->swallow_;
+                }
+            } else if (claim != single->claimed_.end()) {
+                if (phase != TouchPhase::Moved) single->claimed_.erase(claim);
+                if (active(single)) {
+                    if (phase == TouchPhase::Moved && single->onMoved) single->onMoved(t);
+                    if (phase == TouchPhase::Ended && single->onEnded) single->onEnded(t);
+                    if (phase == TouchPhase::Cancelled && single->onCancelled) single->onCancelled(t);
+                }
+                swallowed = single->swallow_;
+            }
+            it = swallowed ? remaining.erase(it) : it + 1;
+        }
+        if (remaining.empty()) break;
+    }
+
+    if (!remaining.empty()) {
+        for (auto& ref : held) {
+            auto* multi = dynamic_cast<MultiTouchListener*>(ref.get());
+            if (!multi || !active(multi)) continue;
+            switch (phase) {
+                case TouchPhase::Began: if (multi->onBegan) multi->onBegan(remaining); break;
+                case TouchPhase::Moved: if (multi->onMoved) multi->onMoved(remaining); break;
+                case TouchPhase::Ended: if (multi->onEnded) multi->onEnded(remaining); break;
+                case TouchPhase::Cancelled: if (multi->onCancelled) multi->onCancelled(remaining); break;
+            }
+        }
+    }
+
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+        for (Touch* t : batch) touches_.erase(t->getId());
+}
+
+}  // namespace bk

@@ -1,0 +1,39 @@
+#include "bk/Geometry.h"
+
+#include <algorithm>
+
+namespace bk {
+
+AffineTransform AffineTransform::rotationClockwise(float degrees) {
+    const float r = degreesToRadians(degrees);
+    const float c = std::cos(r), s = std::sin(r);
+    // Clockwise with y up: (1, 0) turns towards (0, -1).
+    return {c, -s, s, c, 0, 0};
+}
+
+Rect AffineTransform::apply(const Rect& r) const {
+    const Vec2 p[4] = {apply(Vec2{r.minX(), r.minY()}), apply(Vec2{r.maxX(), r.minY()}),
+                       apply(Vec2{r.minX(), r.maxY()}), apply(Vec2{r.maxX(), r.maxY()})};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const Vec2& q : p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+AffineTransform AffineTransform::operator*(const AffineTransform& o) const {
+    return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
+            b * o.c + d * o.d,         a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+}
+
+AffineTransform AffineTransform::inverse() const {
+    const float det = a * d - b * c;
+    if (det == 0) return identity();
+    const float inv = 1.0f / det;
+    return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
+}
+
+}  // namespace bk
