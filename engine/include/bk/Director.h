@@ -86,6 +86,9 @@ public:
     void end() { ended_ = true; }
     bool isEnded() const { return ended_; }
 
+    // Draws the scene to show (and the fade overlay) into the renderer's target.
+    void drawScene(Renderer& renderer);
+
     // Touches are queued by the host and delivered as batches at the start of the next frame.
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
 
