@@ -42,6 +42,8 @@ public:
     const ValueMap& asMap() const;
     ValueVector* array() { return std::get_if<ValueVector>(&data_); }
     ValueMap* map() { return std::get_if<ValueMap>(&data_); }
+    const ValueVector* array() const { return std::get_if<ValueVector>(&data_); }
+    const ValueMap* map() const { return std::get_if<ValueMap>(&data_); }
 
     // Dictionary lookup; a null value when absent or not a dictionary.
     const Value& operator[](const std::string& key) const;
