@@ -1,0 +1,226 @@
+#include "CommandLine.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace bk::host {
+namespace {
+
+// Whole-text integer parse: no sign other than a leading '-', no spaces, no trailing text.
+template <typename Int>
+std::optional<Int> parseInteger(const std::string& text) {
+    Int value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+bool isOneOf(const std::string& value, std::initializer_list<const char*> choices) {
+    for (const char* choice : choices) {
+        if (value == choice) return true;
+    }
+    return false;
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// Each handler checks and stores one option's value; it returns an error text or "".
+using Handler = std::function<std::string(HostOptions&, const std::string&)>;
+
+struct OptionSpec {
+    bool takesValue;
+    Handler handle;
+};
+
+std::string setScene(HostOptions& o, const std::string& v) {
+    if (!isOneOf(v, {"main", "drimble", "pellix", "tundrel"})) {
+        return "--scene: unknown scene " + quoted(v) + " (main, drimble, pellix or tundrel)";
+    }
+    o.scene = v;
+    return {};
+}
+
+std::string setFrames(HostOptions& o, const std::string& v) {
+    auto n = parseInteger<long>(v);
+    if (!n || *n <= 0) return "--frames: " + quoted(v) + " is not a positive whole number";
+    o.frames = *n;
+    return {};
+}
+
+std::string setLanguage(HostOptions& o, const std::string& v) {
+    if (!isOneOf(v, {"en", "zh-Hans"})) {
+        return "--lang: unknown language " + quoted(v) + " (en or zh-Hans)";
+    }
+    o.language = v;
+    return {};
+}
+
+std::string setPlatform(HostOptions& o, const std::string& v) {
+    if (!isOneOf(v, {"linux", "android", "ios"})) {
+        return "--platform: unknown platform " + quoted(v) + " (linux, android or ios)";
+    }
+    o.platform = v;
+    return {};
+}
+
+std::string setSeed(HostOptions& o, const std::string& v) {
+    auto n = parseInteger<std::uint32_t>(v);
+    if (!n || v[0] == '-') {
+        return "--seed: " + quoted(v) + " is not a whole number from 0 to 4294967295";
+    }
+    o.seed = *n;
+    return {};
+}
+
+std::string setShot(HostOptions& o, const std::string& v) {
+    const auto colon = v.find(':');
+    if (colon == std::string::npos || colon + 1 == v.size()) {
+        return "--shot: " + quoted(v) + " is not FRAME:FILE";
+    }
+    auto frame = parseInteger<long>(v.substr(0, colon));
+    if (!frame || *frame < ShotRequest::kLastFrame) {
+        return "--shot: frame " + quoted(v.substr(0, colon)) + " is not a frame number or -1";
+    }
+    o.shots.push_back({*frame, v.substr(colon + 1)});
+    return {};
+}
+
+std::string setSize(HostOptions& o, const std::string& v) {
+    const auto x = v.find_first_of("xX");
+    const std::string bad = "--size: " + quoted(v) + " is not WIDTHxHEIGHT with sides 1..8192";
+    if (x == std::string::npos) return bad;
+    auto w = parseInteger<int>(v.substr(0, x));
+    auto h = parseInteger<int>(v.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > HostOptions::kMaxSize || *h > HostOptions::kMaxSize) {
+        return bad;
+    }
+    o.width = *w;
+    o.height = *h;
+    o.sizeGiven = true;
+    return {};
+}
+
+Handler setText(std::string HostOptions::*field, const char* name) {
+    return [field, name](HostOptions& o, const std::string& v) -> std::string {
+        if (v.empty()) return std::string(name) + ": the file name is empty";
+        o.*field = v;
+        return {};
+    };
+}
+
+const std::map<std::string, OptionSpec>& optionTable() {
+    static const std::map<std::string, OptionSpec> table = {
+        {"--scene", {true, setScene}},
+        {"--headless",
+         {false,
+          [](HostOptions& o, const std::string&) {
+              o.headless = true;
+              return std::string();
+          }}},
+        {"--frames", {true, setFrames}},
+        {"--data", {true, setText(&HostOptions::dataDir, "--data")}},
+        {"--lang", {true, setLanguage}},
+        {"--platform", {true, setPlatform}},
+        {"--seed", {true, setSeed}},
+        {"--input", {true, setText(&HostOptions::inputFile, "--input")}},
+        {"--record", {true, setText(&HostOptions::recordFile, "--record")}},
+        {"--shot", {true, setShot}},
+        {"--messages", {true, setText(&HostOptions::messagesFile, "--messages")}},
+        {"--log", {true, setText(&HostOptions::logFile, "--log")}},
+        {"--size", {true, setSize}},
+    };
+    return table;
+}
+
+bool isHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+}  // namespace
+
+std::string languageFromLocale(const char* langEnv) {
+    if (langEnv && langEnv[0] == 'z' && langEnv[1] == 'h') return "zh-Hans";
+    return "en";
+}
+
+std::string defaultDataDir(const char* xdgDataHome, const char* home) {
+    // A relative XDG_DATA_HOME is invalid and must be ignored.
+    if (xdgDataHome && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/brakkel";
+    if (home && home[0] != '\0') return std::string(home) + "/.local/share/brakkel";
+    return "brakkel-data";
+}
+
+CommandLineResult parseCommandLine(const std::vector<std::string>& args, const char* langEnv) {
+    HostOptions options;
+    options.language = languageFromLocale(langEnv);
+    for (const auto& arg : args) {
+        if (isHelp(arg)) {
+            options.help = true;
+            return {options, {}};
+        }
+    }
+
+    bool framesGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const auto spec = optionTable().find(name);
+        if (arg.rfind("--", 0) != 0 || spec == optionTable().end()) {
+            const bool looksLikeOption = arg.size() > 1 && arg[0] == '-';
+            return {std::nullopt, (looksLikeOption ? "unknown option " : "unexpected argument ") +
+                                      quoted(arg) + " (see --help)"};
+        }
+        std::string value;
+        if (!spec->second.takesValue) {
+            if (eq != std::string::npos) return {std::nullopt, name + " takes no value"};
+        } else if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+            value = args[++i];
+        } else {
+            return {std::nullopt, name + " needs a value"};
+        }
+        std::string error = spec->second.handle(options, value);
+        if (!error.empty()) return {std::nullopt, error};
+        framesGiven = framesGiven || name == "--frames";
+    }
+    if (options.headless && !framesGiven) options.frames = HostOptions::kDefaultHeadlessFrames;
+    return {options, {}};
+}
+
+CommandLineResult parseCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return parseCommandLine(args, std::getenv("LANG"));
+}
+
+std::string usageText() {
+    return "usage: brakkel [options]\n"
+           "\n"
+           "  --scene NAME       first scene: main (default), drimble, pellix, tundrel\n"
+           "  --headless         no window and no audio device; draw offscreen\n"
+           "  --frames N         stop after N frames (with --headless: default 600)\n"
+           "  --data DIR         the writable folder (settings.json, share.jpg);\n"
+           "                     default $XDG_DATA_HOME/brakkel\n"
+           "  --lang CODE        device language: en or zh-Hans (default from LANG)\n"
+           "  --platform NAME    target platform the game sees: linux (default), android, ios\n"
+           "  --seed N           seed in place of the current time (0..4294967295)\n"
+           "  --input FILE       play a touch script\n"
+           "  --record FILE      write this run's touches as a touch script\n"
+           "  --shot FRAME:FILE  write the picture of frame FRAME as PNG\n"
+           "                     (repeatable; FRAME -1 is the last)\n"
+           "  --messages FILE    append every platform message as a JSON line\n"
+           "  --log FILE         write the debug log there (default: standard error)\n"
+           "  --size WxH         window or offscreen size in pixels (default 640x960)\n"
+           "  --help             show this text\n"
+           "\n"
+           "Values may also be given as --option=value.\n";
+}
+
+}  // namespace bk::host

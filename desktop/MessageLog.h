@@ -1,0 +1,39 @@
+#pragma once
+// The desktop's platform part: every message the game sends is written to the debug log and,
+// when a file is given (--messages), appended to it as one JSON line:
+//
+//   {"frame": 812, "message": "popShare", "params": {"dir": "...", "score": "12"}}
+//
+// "params" is left out when the message carries no dictionary. The desktop answers nothing yet.
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bk/Platform.h"
+
+namespace bk::host {
+
+class MessageLog : public bk::PlatformBridge {
+public:
+    using FrameSource = std::function<long()>;
+
+    // `frame` tells the current frame number at send time. An empty `path` only logs; a file
+    // that cannot be opened is logged once and the messages still reach the log.
+    explicit MessageLog(FrameSource frame, const std::string& path = {});
+
+    bool writesFile() const { return file_ != nullptr; }
+
+    // The JSON line for a message, without the newline.
+    static std::string formatLine(long frame, const bk::PlatformMessage& message);
+
+protected:
+    void deliver(const bk::PlatformMessage& message) override;
+
+private:
+    FrameSource frame_;
+    std::string path_;
+    std::unique_ptr<FILE, int (*)(FILE*)> file_;
+};
+
+}  // namespace bk::host

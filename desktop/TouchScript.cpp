@@ -1,0 +1,205 @@
+#include "TouchScript.h"
+
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "bk/Log.h"
+
+namespace bk::host {
+namespace {
+
+constexpr std::array<const char*, 7> kKindNames = {"down",       "move",       "up",  "cancel",
+                                                   "background", "foreground", "quit"};
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isSpace(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isSpace(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// A word as it can safely appear in a one-line error: short, printable.
+std::string shown(std::string_view word) {
+    constexpr std::size_t kMax = 24;
+    std::string out = "'";
+    for (std::size_t i = 0; i < word.size() && i < kMax; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        out += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+    }
+    if (word.size() > kMax) out += "...";
+    return out + "'";
+}
+
+template <typename Number>
+std::optional<Number> parseNumber(std::string_view word) {
+    Number value{};
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::optional<TouchEvent::Kind> parseKind(std::string_view word) {
+    for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+        if (word == kKindNames[i]) return static_cast<TouchEvent::Kind>(i);
+    }
+    return std::nullopt;
+}
+
+// Parses one line holding an event (comments already removed, at least one word);
+// returns the error text or "".
+std::string parseEvent(const std::vector<std::string_view>& words, TouchEvent& event) {
+    auto frame = parseNumber<long>(words[0]);
+    if (!frame || *frame < 0) return "bad frame " + shown(words[0]) + " (a whole number >= 0)";
+    event.frame = *frame;
+    if (words.size() < 2) return "frame " + std::to_string(*frame) + " has no event";
+    auto kind = parseKind(words[1]);
+    if (!kind) {
+        return "unknown event " + shown(words[1]) +
+               " (down, move, up, cancel, background, foreground or quit)";
+    }
+    event.kind = *kind;
+    const std::size_t expected = event.isTouch() ? 5 : 2;
+    if (words.size() < expected) return std::string(kindName(*kind)) + " needs ID X Y";
+    if (words.size() > expected) return "unexpected " + shown(words[expected]) + " after the event";
+    if (!event.isTouch()) return {};
+
+    auto id = parseNumber<int>(words[2]);
+    if (!id || *id < 0) return "bad touch id " + shown(words[2]) + " (a whole number >= 0)";
+    event.id = *id;
+    for (int i = 0; i < 2; ++i) {
+        auto value = parseNumber<float>(words[3 + i]);
+        if (!value || !std::isfinite(*value)) {
+            return "bad coordinate " + shown(words[3 + i]) + " (a finite number)";
+        }
+        (i == 0 ? event.x : event.y) = *value;
+    }
+    return {};
+}
+
+std::string formatFloat(float value) {
+    // Shortest text that reads back to the same float, independent of the C locale.
+    std::array<char, 32> buffer{};
+    auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (ec != std::errc()) return "0";
+    return std::string(buffer.data(), ptr);
+}
+
+}  // namespace
+
+const char* kindName(TouchEvent::Kind kind) {
+    return kKindNames.at(static_cast<std::size_t>(kind));
+}
+
+bool TouchEvent::operator==(const TouchEvent& other) const {
+    if (frame != other.frame || kind != other.kind) return false;
+    return !isTouch() || (id == other.id && x == other.x && y == other.y);
+}
+
+TouchScriptResult parseTouchScript(std::string_view text, const std::string& sourceName) {
+    TouchScriptResult result;
+    long lineNumber = 0;
+    long lastFrame = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+
+        line = line.substr(0, line.find('#'));
+        const auto words = splitWords(line);
+        if (words.empty()) continue;
+
+        TouchEvent event;
+        std::string error = parseEvent(words, event);
+        if (error.empty() && event.frame < lastFrame) {
+            error = "frame " + std::to_string(event.frame) + " comes after frame " +
+                    std::to_string(lastFrame) + "; events must be in frame order";
+        }
+        if (!error.empty()) {
+            result.events.clear();
+            result.error = sourceName + ":" + std::to_string(lineNumber) + ": " + error;
+            return result;
+        }
+        lastFrame = event.frame;
+        result.events.push_back(event);
+    }
+    return result;
+}
+
+TouchScriptResult readTouchScript(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return {{}, path + ": cannot open (" + std::strerror(errno) + ")"};
+    std::string text;
+    std::array<char, 8192> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        text.append(buffer.data(), n);
+    }
+    if (std::ferror(file.get())) return {{}, path + ": cannot read"};
+    return parseTouchScript(text, path);
+}
+
+std::string formatTouchEvent(const TouchEvent& event) {
+    std::string line = std::to_string(event.frame) + " " + kindName(event.kind);
+    if (event.isTouch()) {
+        line += " " + std::to_string(event.id) + " " + formatFloat(event.x) + " " +
+                formatFloat(event.y);
+    }
+    return line;
+}
+
+TouchScriptWriter::TouchScriptWriter(const std::string& path)
+    : path_(path), out_(path, std::ios::out | std::ios::trunc | std::ios::binary) {
+    ok_ = out_.good();
+    if (!ok_) {
+        bk::log("touch script: cannot write %s (%s)", path.c_str(), std::strerror(errno));
+        return;
+    }
+    out_ << "# frame down|move|up|cancel id x y   (design points, origin lower-left)\n";
+    out_.flush();
+}
+
+void TouchScriptWriter::write(const TouchEvent& event) {
+    if (!ok_) return;
+    assert(event.frame >= lastFrame_ && "touch events must be recorded in frame order");
+    TouchEvent ordered = event;
+    if (ordered.frame < lastFrame_) ordered.frame = lastFrame_;
+    lastFrame_ = ordered.frame;
+    out_ << formatTouchEvent(ordered) << '\n';
+    out_.flush();
+    if (!out_.good()) {
+        bk::log("touch script: writing %s failed; recording stops", path_.c_str());
+        ok_ = false;
+    }
+}
+
+TouchScriptPlayer::TouchScriptPlayer(std::vector<TouchEvent> events) : events_(std::move(events)) {}
+
+std::vector<TouchEvent> TouchScriptPlayer::eventsFor(long frame) {
+    std::vector<TouchEvent> due;
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        due.push_back(events_[next_++]);
+    }
+    return due;
+}
+
+}  // namespace bk::host

@@ -1,0 +1,86 @@
+#pragma once
+// Touch scripts: the touches and app events of a run, one per line, so a run can be replayed
+// (--input) or captured (--record). The format is described in docs/touch-script.md:
+//
+//   # frame kind id x y      (x, y in design points, origin lower-left)
+//   12 down 0 160 240
+//   15 move 0 170.5 240
+//   18 up 0 170.5 240
+//   300 background
+//   360 foreground
+//   600 quit
+//
+// Frames count from 0, the first frame the host runs; events of one frame keep their order.
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bk::host {
+
+struct TouchEvent {
+    enum class Kind { Down, Move, Up, Cancel, Background, Foreground, Quit };
+
+    long frame = 0;
+    Kind kind = Kind::Down;
+    int id = 0;  // touches only
+    float x = 0.0f, y = 0.0f;
+
+    bool isTouch() const { return kind <= Kind::Cancel; }
+    bool operator==(const TouchEvent& other) const;
+    bool operator!=(const TouchEvent& other) const { return !(*this == other); }
+};
+
+const char* kindName(TouchEvent::Kind kind);
+
+struct TouchScriptResult {
+    std::vector<TouchEvent> events;
+    std::string error;  // "name:line: what", empty on success
+
+    bool ok() const { return error.empty(); }
+};
+
+// Parses a whole script; `sourceName` names it in errors.
+TouchScriptResult parseTouchScript(std::string_view text, const std::string& sourceName);
+
+// Reads and parses the file at `path`; an unreadable file is an error too.
+TouchScriptResult readTouchScript(const std::string& path);
+
+// One line, without the newline; coordinates read back to the same floats.
+std::string formatTouchEvent(const TouchEvent& event);
+
+// Appends events to a script file as they happen, one flushed line each, so a run cut short
+// still leaves the events so far.
+class TouchScriptWriter {
+public:
+    // Truncates the file. A file that cannot be opened is logged once; ok() says so.
+    explicit TouchScriptWriter(const std::string& path);
+
+    bool ok() const { return ok_; }
+    // Events must come in non-decreasing frame order, as the reader requires.
+    void write(const TouchEvent& event);
+
+private:
+    std::string path_;
+    std::ofstream out_;
+    bool ok_ = false;
+    long lastFrame_ = 0;
+};
+
+// Hands out a script's events frame by frame.
+class TouchScriptPlayer {
+public:
+    TouchScriptPlayer() = default;
+    explicit TouchScriptPlayer(std::vector<TouchEvent> events);
+
+    // The events due at `frame` in script order: those of that frame, plus any of earlier frames
+    // not yet handed out (when the caller skipped frames). Each event is handed out once.
+    std::vector<TouchEvent> eventsFor(long frame);
+    bool finished() const { return next_ == events_.size(); }
+
+private:
+    std::vector<TouchEvent> events_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace bk::host

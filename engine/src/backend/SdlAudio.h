@@ -1,0 +1,111 @@
+#pragma once
+// Audio on SDL_mixer, for the window build. Music streams from its file; effects are decoded
+// once into chunks cached by resolved path, and each play takes a mixer channel. An EffectId
+// names one play: when its channel is taken by a later play, the old id does nothing.
+//
+//   bk::SdlAudio audio([&](const std::string& name) { return files.fullPath(name); });
+//   audio.playMusic("music.mp3");
+//   bk::EffectId coin = audio.playEffect("coin.mp3", false, 1.2f);
+//
+// Pitch is made by resampling: a copy of the chunk, cached per file and pitch rounded to 0.01,
+// plays faster and higher (or slower and lower). If the audio device cannot be opened, that is
+// logged once and every call does nothing.
+#include <SDL_mixer.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bk/Audio.h"
+
+namespace bk {
+
+class SdlAudio : public Audio {
+public:
+    // Maps a file name to the path to open; "" means not found.
+    using Resolver = std::function<std::string(const std::string& file)>;
+    static constexpr int kChannels = 32;
+    static constexpr float kMinPitch = 0.25f, kMaxPitch = 4.0f;
+
+    explicit SdlAudio(Resolver resolve);
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool ok() const { return open_; }
+
+    void playMusic(const std::string& file, bool loop = true) override;
+    void stopMusic() override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    bool isMusicPlaying() const override;
+    void setMusicVolume(float volume) override;
+    float musicVolume() const override { return musicVolume_; }
+
+    EffectId playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                        float pan = 0.0f, float gain = 1.0f) override;
+    void pauseEffect(EffectId id) override;
+    void resumeEffect(EffectId id) override;
+    void stopEffect(EffectId id) override;
+    void stopAllEffects() override;
+    void pauseAllEffects() override;
+    void resumeAllEffects() override;
+    void setEffectsVolume(float volume) override;
+    float effectsVolume() const override { return effectsVolume_; }
+    void preloadEffect(const std::string& file) override;
+
+    void pauseAll() override;
+    void resumeAll() override;
+
+    // The chunk playEffect(file, ..., pitch) plays, loading it if needed; null when the file
+    // cannot be loaded or the device is not open.
+    const Mix_Chunk* chunk(const std::string& file, float pitch = 1.0f);
+
+private:
+    struct ChunkDeleter {
+        void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+    };
+    struct MusicDeleter {
+        void operator()(Mix_Music* m) const { Mix_FreeMusic(m); }
+    };
+    // A chunk made from our own buffer (Mix_QuickLoad_RAW does not own it).
+    struct Resampled {
+        std::vector<Uint8> samples;
+        std::unique_ptr<Mix_Chunk, ChunkDeleter> chunk;
+    };
+    struct Channel {
+        EffectId id = 0;
+        float gain = 1.0f;
+        bool pausedForBackground = false;
+    };
+
+    std::string pathOf(const std::string& file) const;
+    Mix_Chunk* original(const std::string& file, const std::string& path);
+    Mix_Chunk* chunkFor(const std::string& file, float pitch);
+    std::unique_ptr<Resampled> resample(const Mix_Chunk& source, float pitch) const;
+    int channelOf(EffectId id) const;  // -1 when stale
+    void applyVolume(int channel);
+    void logOnce(const std::string& file, const std::string& what);
+
+    Resolver resolve_;
+    bool open_ = false;
+    int frequency_ = 0, deviceChannels_ = 0;
+    Uint16 format_ = 0;
+
+    std::map<std::string, std::unique_ptr<Mix_Chunk, ChunkDeleter>> chunks_;     // by resolved path
+    std::map<std::pair<std::string, int>, std::unique_ptr<Resampled>> pitched_;  // path, pitch*100
+    std::set<std::string> reported_;  // files already logged as failing
+
+    std::unique_ptr<Mix_Music, MusicDeleter> music_;
+    bool musicPausedForBackground_ = false;
+    float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
+
+    std::vector<Channel> channels_;
+    EffectId nextId_ = 1;
+};
+
+}  // namespace bk

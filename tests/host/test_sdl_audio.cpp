@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "backend/SdlAudio.h"
+#include "bk/Log.h"
+
+namespace bk {
+namespace {
+
+void put16(std::ofstream& out, std::uint16_t v) {
+    const char bytes[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+    out.write(bytes, 2);
+}
+void put32(std::ofstream& out, std::uint32_t v) {
+    put16(out, static_cast<std::uint16_t>(v & 0xffff));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+// A mono 16-bit PCM WAV of a 440 Hz tone.
+void writeTone(const std::filesystem::path& path, int rate, int frames) {
+    std::ofstream out(path, std::ios::binary);
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames) * 2;
+    out.write("RIFF", 4);
+    put32(out, 36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    put32(out, 16);
+    put16(out, 1);  // PCM
+    put16(out, 1);  // mono
+    put32(out, static_cast<std::uint32_t>(rate));
+    put32(out, static_cast<std::uint32_t>(rate) * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out.write("data", 4);
+    put32(out, dataBytes);
+    for (int i = 0; i < frames; ++i) {
+        const double s = std::sin(2.0 * M_PI * 440.0 * i / rate);
+        put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(s * 12000)));
+    }
+}
+
+class SdlAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // never make noise from a test
+        bk::setLogSink([this](const std::string& line) { logged_.push_back(line); });
+        dir_ = std::filesystem::temp_directory_path() /
+               ("bk_audio_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        writeTone(dir_ / "tone.wav", 44100, 4410);
+    }
+    void TearDown() override {
+        bk::setLogSink({});
+        std::filesystem::remove_all(dir_);
+    }
+
+    SdlAudio::Resolver resolver() const {
+        return [dir = dir_](const std::string& name) {
+            const auto path = dir / name;
+            return std::filesystem::exists(path) ? path.string() : std::string();
+        };
+    }
+
+    int linesMentioning(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : logged_) n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+    std::filesystem::path dir_;
+    std::vector<std::string> logged_;
+};
+
+TEST_F(SdlAudioTest, OpensWithTheDummyDriver) {
+    SdlAudio audio(resolver());
+    EXPECT_TRUE(audio.ok());
+    EXPECT_NE(audio.chunk("tone.wav"), nullptr);
+}
+
+TEST_F(SdlAudioTest, MissingFileReturnsZeroAndIsLoggedOnce) {
+    SdlAudio audio(resolver());
+    ASSERT_TRUE(audio.ok());
+    EXPECT_EQ(audio.playEffect("missing.mp3"), 0u);
+    EXPECT_EQ(audio.playEffect("missing.mp3", true, 1.5f), 0u);
+    audio.preloadEffect("missing.mp3");
+    audio.playMusic("missing.mp3");
+    EXPECT_EQ(linesMentioning("missing.mp3"), 1);
+    EXPECT_FALSE(audio.isMusicPlaying());
+}
+
+TEST_F(SdlAudioTest, BrokenFileReturnsZeroAndIsLoggedOnce) {
+    std::ofstream(dir_ / "broken.wav") << "RIFF but not really";
+    SdlAudio audio(resolver());
+    ASSERT_TRUE(audio.ok());
+    EXPECT_EQ(audio.playEffect("broken.wav"), 0u);
+    EXPECT_EQ(audio.playEffect("broken.wav"), 0u);
+    EXPECT_EQ(linesMentioning("broken.wav"), 1);
+}
+
+TEST_F(SdlAudioTest, IdsAreDistinctAndStaleIdsDoNothing) {
+    SdlAudio audio(resolver());
+    ASSERT_TRUE(audio.ok());
+    const EffectId a = audio.playEffect("tone.wav", true);
+    const EffectId b = audio.playEffect("tone.wav", true, 1.5f, -1.0f, 0.5f);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+
+    audio.stopEffect(a);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    const EffectId c = audio.playEffect("tone.wav", true);  // takes a's channel
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    audio.stopEffect(a);   // stale: must not stop c
+    audio.pauseEffect(a);  // stale: must not pause c
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+
+    audio.pauseEffect(c);
+    EXPECT_EQ(Mix_Paused(-1), 1);
+    audio.resumeEffect(c);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    audio.stopAllEffects();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+TEST_F(SdlAudioTest, RunningOutOfChannelsDropsTheEffect) {
+    SdlAudio audio(resolver());
+    ASSERT_TRUE(audio.ok());
+    for (int i = 0; i < SdlAudio::kChannels; ++i) EXPECT_NE(audio.playEffect("tone.wav", true), 0u);
+    EXPECT_EQ(audio.playEffect("tone.wav", true), 0u);
+    audio.stopAllEffects();
+    EXPECT_NE(audio.playEffect("tone.wav", true), 0u);
+}
+
+TEST_F(SdlAudioTest, PitchResamplesTheChunk) {
+    SdlAudio audio(resolver());
+    ASSERT_TRUE(audio.ok());
+    const Mix_Chunk* base = audio.chunk("tone.wav");
+    ASSERT_NE(base, nullptr);
+    const double baseLength = base->alen;
+
+    for (float pitch : {0.5f, 0.8f, 1.25f, 2.0f}) {
+        const Mix_Chunk* pitched = audio.chunk("tone.wav", pitch);
+        ASSERT_NE(pitched, nullptr);
+        EXPECT_NE(pitched, base);
+        EXPECT_NEAR(pitched->alen, baseLength / pitch, baseLength * 0.01) << pitch;
+    }
+    // Cached per pitch in hundredths; 1.004 is the original.
+    EXPECT_EQ(audio.chunk("tone.wav", 1.004f), base);
+    EXPECT_EQ(audio.chunk("tone.wav", 1.2f), audio.chunk("tone.wav", 1.204f));
+    EXPECT_NE(audio.chunk("tone.wav", 1.2f), audio.chunk("tone.wav", 1.21f));
+    // Out-of-range pitches are clamped, never huge or empty.
+    EXPECT_EQ(audio.chunk("tone.wav", 100.0f), audio.chunk("tone.wav", SdlAudio::kMaxPitch));
+    EXPECT_EQ(audio.chunk("tone.wav", NAN), base);
+}
+
+TEST_F(SdlAudioTest, BackgroundPauseKeepsTheGamesOwnPauses) {
+    SdlAudio audio(resolver());
+    ASSERT_TRUE(audio.ok());
+    const EffectId a = audio.playEffect("tone.wav", true);
+    audio.playEffect("tone.wav", true);
+    audio.playMusic("tone.wav");
+    ASSERT_TRUE(audio.isMusicPlaying());
+
+    audio.pauseEffect(a);
+    audio.pauseAll();
+    EXPECT_EQ(Mix_Paused(-1), 2);
+    EXPECT_FALSE(audio.isMusicPlaying());
+    audio.resumeAll();
+    EXPECT_EQ(Mix_Paused(-1), 1);  // a stays paused
+    EXPECT_TRUE(audio.isMusicPlaying());
+
+    audio.pauseMusic();
+    audio.pauseAll();
+    audio.resumeAll();
+    EXPECT_FALSE(audio.isMusicPlaying());  // paused by the game before going away
+    audio.resumeMusic();
+    EXPECT_TRUE(audio.isMusicPlaying());
+}
+
+TEST_F(SdlAudioTest, VolumesAreClamped) {
+    SdlAudio audio(resolver());
+    audio.setMusicVolume(2.0f);
+    EXPECT_EQ(audio.musicVolume(), 1.0f);
+    audio.setEffectsVolume(-1.0f);
+    EXPECT_EQ(audio.effectsVolume(), 0.0f);
+    audio.setEffectsVolume(NAN);
+    EXPECT_EQ(audio.effectsVolume(), 0.0f);
+}
+
+}  // namespace
+}  // namespace bk
