@@ -83,6 +83,20 @@ TEST_F(SdlAudioTest, OpensWithTheDummyDriver) {
     EXPECT_NE(audio.chunk("tone.wav"), nullptr);
 }
 
+TEST_F(SdlAudioTest, WithoutADeviceEverythingIsSilent) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SdlAudio audio(resolver());
+    EXPECT_FALSE(audio.ok());
+    EXPECT_EQ(logged_.size(), 1u);
+    EXPECT_EQ(audio.playEffect("tone.wav"), 0u);
+    EXPECT_EQ(audio.chunk("tone.wav"), nullptr);
+    audio.playMusic("tone.wav");
+    EXPECT_FALSE(audio.isMusicPlaying());
+    audio.pauseAll();
+    audio.resumeAll();
+    audio.stopAllEffects();
+}
+
 TEST_F(SdlAudioTest, MissingFileReturnsZeroAndIsLoggedOnce) {
     SdlAudio audio(resolver());
     ASSERT_TRUE(audio.ok());
