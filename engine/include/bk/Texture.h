@@ -1,0 +1,96 @@
+#pragma once
+// Texture: a picture in memory (RGBA, 8 bits a channel, straight alpha, rows top-down) with its
+// size in pixels and in points (pixels / the director's content scale factor, 2: a 70 x 68 pixel
+// picture is 35 x 34 points). The renderer uploads it when it is first drawn, so textures can be
+// made and measured without a renderer (logic tests). On loading, the smallest rectangle holding
+// every non-transparent pixel is found once; sprites draw only that part.
+//
+// TextureCache: textures by resolved file path, owned by the Renderer (Renderer::textures()).
+// TextureCache::current() is the cache of the director's renderer, or null when there is none;
+// Texture::load goes through it when it exists and loads uncached otherwise.
+//
+//   bk::Ref<bk::Texture> t = bk::Texture::load("coin.png");   // null (logged) when missing
+//   bk::Size pts = t->contentSize();                          // 17.5 x 17
+//   auto disc = bk::Texture::fromPixels(rgba.data(), 64, 64);  // a picture made in code
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bk/Geometry.h"
+#include "bk/Ref.h"
+
+namespace bk {
+
+// A rectangle of whole pixels, origin top-left.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const PixelRect& o) const {
+        return x == o.x && y == o.y && w == o.w && h == o.h;
+    }
+};
+
+class Texture {
+public:
+    // Through TextureCache::current() when there is one. Null, with one log line naming the file,
+    // when the file is missing or is not a picture.
+    static Ref<Texture> load(const std::string& name);
+    // Decodes a picture file at a resolved path (no cache, no search paths).
+    static Ref<Texture> loadFromPath(const std::string& path);
+    // A copy of `rgba` (w * h * 4 bytes, rows top-down). `scale` pixels per point; 0 means the
+    // director's content scale factor.
+    static Ref<Texture> fromPixels(const uint8_t* rgba, int w, int h, float scale = 0);
+    // One opaque pixel of `color` standing for a missing picture.
+    static Ref<Texture> placeholder(Color4B color = {255, 0, 255, 255});
+
+    int pixelWidth() const { return w_; }
+    int pixelHeight() const { return h_; }
+    float scale() const { return scale_; }
+    Size contentSize() const { return {w_ / scale_, h_ / scale_}; }
+    // The smallest rectangle holding every pixel with alpha > 0; empty when none has.
+    const PixelRect& opaqueBounds() const { return opaque_; }
+    // The resolved path it came from, empty for pictures made in code.
+    const std::string& path() const { return path_; }
+    bool isPlaceholder() const { return placeholder_; }
+    Color4B pixelAt(int x, int y) const;  // transparent black outside
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // Changes with every change of the pixels (the renderer uploads again).
+    unsigned long version() const { return version_; }
+    // Replaces the pixels (labels re-render into the same texture).
+    void setPixels(const uint8_t* rgba, int w, int h);
+
+    Texture() = default;
+
+private:
+    void computeOpaqueBounds();
+
+    int w_ = 0, h_ = 0;
+    float scale_ = 2;
+    std::vector<uint8_t> pixels_;
+    PixelRect opaque_;
+    std::string path_;
+    bool placeholder_ = false;
+    unsigned long version_ = 0;
+};
+
+class TextureCache {
+public:
+    static TextureCache* current();
+
+    // The texture of a content file name, loaded once per resolved path. Null when missing or
+    // broken; each such name is logged once.
+    Ref<Texture> addImage(const std::string& name);
+    // The cached texture of a name, or null; loads nothing.
+    Ref<Texture> find(const std::string& name) const;
+    // Drops the textures only the cache still holds.
+    void removeUnused();
+    void clear();
+    std::size_t size() const { return byPath_.size(); }
+
+private:
+    std::unordered_map<std::string, Ref<Texture>> byPath_;
+    std::unordered_map<std::string, bool> missing_;
+};
+
+}  // namespace bk
