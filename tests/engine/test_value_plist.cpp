@@ -18,8 +18,14 @@ using bk::testing::TempDir;
 namespace {
 
 std::string plist(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body +
-           "\n</plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist SYSTEM \"plist.dtd\">\n"
+           "<plist version=\"1.0\">\n<!-- made by hand -->\n" +
+           body + "\n</plist>\n";
+}
+
+// The document cut off just after `marker`.
+std::string truncated(const std::string& document, const std::string& marker) {
+    return document.substr(0, document.find(marker) + marker.size());
 }
 
 }  // namespace
@@ -73,7 +79,7 @@ TEST(Value, ContainerAccessorsAreEmptyOnOtherTypes) {
 TEST(Plist, ReadsEveryValueKind) {
     LogCapture logs;
     const Value v = bk::parsePlist(plist(R"(<dict>
-        <key>name</key><string> two  words </string>
+        <key>name</key><string> two <!-- note --> words </string>
         <key>empty</key><string/>
         <key>escaped</key><string>a &lt;b&gt; &amp; c</string>
         <key>cdata</key><string><![CDATA[x<y]]></string>
@@ -89,7 +95,7 @@ TEST(Plist, ReadsEveryValueKind) {
     </dict>)"),
                                    "kinds.plist");
     ASSERT_EQ(v.type(), Value::Type::Dictionary);
-    EXPECT_EQ(v["name"].asString(), " two  words ");
+    EXPECT_EQ(v["name"].asString(), " two  words ");  // around the comment
     EXPECT_EQ(v["empty"], Value(""));
     EXPECT_EQ(v["escaped"].asString(), "a <b> & c");
     EXPECT_EQ(v["cdata"].asString(), "x<y");
@@ -133,7 +139,8 @@ TEST(Plist, BrokenDocumentsGiveNullAndOneLogLine) {
         {"empty", "", "empty"},
         {"blank", " \n\t ", "empty"},
         {"not xml", "this is not xml", "not well-formed"},
-        {"truncated", plist("<dict><key>a</key><integer>1</integer>").substr(0, 70),
+        {"truncated",
+         truncated(plist("<dict><key>a</key><integer>12</integer></dict>"), "<integer>1"),
          "not well-formed"},
         {"unclosed", "<plist><dict><key>a</key><string>x</string>", "not well-formed"},
         {"wrong root", "<dict><key>a</key><true/></dict>", "not <plist>"},
