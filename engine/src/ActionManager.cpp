@@ -58,8 +58,16 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
             if (a && a->getTag() == tag) {
                 a->stop();
                 a.reset();
-                break;
+                if (!updating_) compact();
+                return;
             }
+        }
+    }
+    // Started during this frame's step: not running yet, so there is nothing to stop.
+    for (auto& p : pending_) {
+        if (p.second == target && p.first && p.first->getTag() == tag) {
+            p.first.reset();
+            break;
         }
     }
     if (!updating_) compact();
@@ -93,8 +101,9 @@ Action* ActionManager::getActionByTag(int tag, Node* target) const {
 std::size_t ActionManager::numberOfRunningActions(Node* target) const {
     std::size_t n = 0;
     if (const Entry* e = find(target))
-        n += static_cast<std::size_t>(std::count_if(e->actions.begin(), e->actions.end(),
-                                                    [](const Ref<Action>& a) { return a != nullptr; }));
+        n += static_cast<std::size_t>(
+            std::count_if(e->actions.begin(), e->actions.end(),
+                          [](const Ref<Action>& a) { return a != nullptr; }));
     for (const auto& p : pending_)
         if (p.second == target && p.first) ++n;
     return n;
@@ -153,12 +162,15 @@ void ActionManager::compact() {
         }
     }
     if (!changed) return;
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.target; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.target; }),
+        entries_.end());
     index_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].target] = i;
 }
 
-std::size_t ActionManager::targetCount() const { return index_.size(); }
+std::size_t ActionManager::targetCount() const {
+    return index_.size();
+}
 
 }  // namespace bk
