@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Turn the strings table into the game's "Strings.plist".
 
-usage: strings_plist.py strings.tsv Strings.plist [chars.txt]
+usage: strings_plist.py strings.tsv Strings.plist [chinese.txt [english.txt]]
 
 The table has one text per line: English key, a tab, the Simplified Chinese
 text. "#" starts a comment line, "@define NAME value" defines {NAME}, and "\\n"
 and "\\\\" stand for a line break and a backslash. The plist is a dictionary
 whose "translations" array holds one {"key", "translations": {"zh-Hans"}}
-dictionary per line, in table order. The optional third argument receives
-every Chinese text, so the build can check the CJK font covers them.
+dictionary per line, in table order. The optional further arguments receive
+every Chinese and every English text, so the build can check the fonts cover them.
 """
 import plistlib
 import re
@@ -66,7 +66,7 @@ def parse(path):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4, 5):
         sys.exit(__doc__)
     rows = parse(sys.argv[1])
     root = {"translations": [{"key": k, "translations": {"zh-Hans": zh}} for k, zh in rows]}
@@ -75,9 +75,9 @@ def main():
     data = b"".join(l for l in data.splitlines(True) if not l.startswith(b"<!DOCTYPE"))
     with open(sys.argv[2], "wb") as f:
         f.write(data)
-    if len(sys.argv) == 4:
-        with open(sys.argv[3], "w", encoding="utf-8") as f:
-            f.write("\n".join(zh for _, zh in rows) + "\n")
+    for column, path in enumerate(sys.argv[3:]):
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(row[1 - column] for row in rows) + "\n")
 
 
 if __name__ == "__main__":
