@@ -24,6 +24,7 @@ public:
     static Ref<RenderTexture> create(float widthPoints, float heightPoints);
 
     RenderTexture();
+    ~RenderTexture() override;  // ends a capture still open
 
     // Starts drawing into the picture, cleared to a colour with channels 0..1.
     void beginWithClear(float r, float g, float b, float a);
@@ -48,6 +49,7 @@ public:
 private:
     // Only between begin and end: the renderer drawing and its target for the picture.
     Renderer* drawing_ = nullptr;
+    void* target_ = nullptr;
     int pw_ = 0, ph_ = 0;
     Ref<Texture> picture_;
 };

@@ -53,7 +53,6 @@ public:
 private:
     Ref<Texture> texture_;
     Rect insets_;
-    bool placeholderSized_ = false;
 };
 
 }  // namespace bk

@@ -31,7 +31,7 @@ struct PixelRect {
     }
 };
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     // Through TextureCache::current() when there is one. Null, with one log line naming the file,
     // when the file is missing or is not a picture.
@@ -50,6 +50,10 @@ public:
     Size contentSize() const { return {w_ / scale_, h_ / scale_}; }
     // The smallest rectangle holding every pixel with alpha > 0; empty when none has.
     const PixelRect& opaqueBounds() const { return opaque_; }
+    // A convex polygon (at most 8 corners, pixels, origin top-left, clockwise on screen) that
+    // holds every non-transparent pixel with the reach of linear filtering; empty when the
+    // picture is fully transparent. Sprites showing the whole picture draw this mesh.
+    const std::vector<Vec2>& opaqueHull() const { return hull_; }
     // The resolved path it came from, empty for pictures made in code.
     const std::string& path() const { return path_; }
     bool isPlaceholder() const { return placeholder_; }
@@ -69,6 +73,7 @@ private:
     float scale_ = 2;
     std::vector<uint8_t> pixels_;
     PixelRect opaque_;
+    std::vector<Vec2> hull_;
     std::string path_;
     bool placeholder_ = false;
     unsigned long version_ = 0;

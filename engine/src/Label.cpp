@@ -1,0 +1,330 @@
+#include "bk/Label.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "bk/Director.h"
+#include "bk/FileUtils.h"
+#include "bk/Log.h"
+#include "bk/Renderer.h"
+
+namespace bk {
+
+namespace {
+
+// Open fonts by path and pixel size, for the life of the process.
+TTF_Font* openFont(const std::string& path, int pixelSize) {
+    static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    static bool ready = false;
+    if (!ready) {
+        if (!TTF_WasInit() && TTF_Init() != 0) {
+            log("label: cannot start SDL_ttf: %s", TTF_GetError());
+            return nullptr;
+        }
+        ready = true;
+    }
+    auto key = std::make_pair(path, pixelSize);
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!f) log("label: cannot open font \"%s\": %s", path.c_str(), TTF_GetError());
+    fonts.emplace(key, f);
+    return f;
+}
+
+// The font file to use for `name`: the named one when it exists, else the default.
+std::string resolveFont(const std::string& name) {
+    static std::set<std::string> told;
+    FileUtils& files = Director::getInstance().files();
+    if (!name.empty() && files.isFileExist(name)) return files.fullPathForFilename(name);
+    if (!name.empty() && told.insert(name).second)
+        log("label: font \"%s\" not found; using the default font", name.c_str());
+    const std::string fallback = LabelTTF::defaultFontPath();
+    if (files.isFileExist(fallback)) return fallback;
+    if (told.insert(fallback).second)
+        log("label: default font \"%s\" not found; text is not drawn", fallback.c_str());
+    return {};
+}
+
+// Byte length of the UTF-8 character at s[i] (1 for a broken one) and its code point.
+std::size_t nextChar(const std::string& s, std::size_t i, uint32_t& cp) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 0;
+    if (len == 0 || i + len > s.size()) {
+        cp = 0xFFFD;
+        return 1;
+    }
+    cp = len == 1 ? c : c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc >> 6) != 2) {
+            cp = 0xFFFD;
+            return 1;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    return len;
+}
+
+// Characters a line may break before or after without a space (CJK scripts and punctuation).
+bool breaksAnywhere(uint32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
+           (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+int textWidth(TTF_Font* font, const std::string& s) {
+    int w = 0, h = 0;
+    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+std::string trimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+// Breaks one paragraph into lines no wider than `maxWidth` pixels (0: no limit).
+void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth,
+                   std::vector<std::string>& lines) {
+    if (maxWidth <= 0) {
+        lines.push_back(trimRight(text));
+        return;
+    }
+    // Units that stay together: a word with the spaces after it, or one CJK character.
+    std::vector<std::string> units;
+    std::string unit;
+    bool afterSpace = false;
+    for (std::size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const std::size_t len = nextChar(text, i, cp);
+        const std::string ch = text.substr(i, len);
+        i += len;
+        if (breaksAnywhere(cp)) {
+            if (!unit.empty()) units.push_back(unit);
+            units.push_back(ch);
+            unit.clear();
+            afterSpace = false;
+            continue;
+        }
+        const bool space = cp == ' ' || cp == '\t';
+        if (!space && afterSpace && !unit.empty()) {
+            units.push_back(unit);
+            unit.clear();
+        }
+        unit += ch;
+        afterSpace = space;
+    }
+    if (!unit.empty()) units.push_back(unit);
+
+    std::string line;
+    auto emit = [&] {
+        lines.push_back(trimRight(line));
+        line.clear();
+    };
+    for (const std::string& u : units) {
+        if (!line.empty() && textWidth(font, trimRight(line + u)) <= maxWidth) {
+            line += u;
+            continue;
+        }
+        if (!line.empty()) emit();
+        if (textWidth(font, trimRight(u)) <= maxWidth) {
+            line = u;
+            continue;
+        }
+        // A word wider than the box: break it between characters.
+        for (std::size_t i = 0; i < u.size();) {
+            uint32_t cp = 0;
+            const std::size_t len = nextChar(u, i, cp);
+            const std::string ch = u.substr(i, len);
+            i += len;
+            if (!line.empty() && textWidth(font, trimRight(line + ch)) > maxWidth) emit();
+            line += ch;
+        }
+    }
+    if (!line.empty() || lines.empty()) emit();
+}
+
+}  // namespace
+
+const char* LabelTTF::defaultFontPath() {
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+LabelTTF::LabelTTF() {
+    setAnchorPoint({0.5f, 0.5f});
+}
+
+Ref<LabelTTF> LabelTTF::create(const std::string& text, const std::string& fontFile, float fontSize,
+                               Size dimensions, TextHAlignment hAlign, TextVAlignment vAlign) {
+    auto label = std::make_shared<LabelTTF>();
+    label->text_ = text;
+    label->font_ = fontFile;
+    label->size_ = fontSize;
+    label->box_ = dimensions;
+    label->hAlign_ = hAlign;
+    label->vAlign_ = vAlign;
+    label->ready_ = true;
+    label->render();
+    return label;
+}
+
+Ref<LabelSystem> LabelSystem::create(const std::string& text, float fontSize, Size dimensions,
+                                     TextHAlignment hAlign, TextVAlignment vAlign) {
+    auto label = std::make_shared<LabelSystem>();
+    label->setFontName(defaultFontPath());
+    label->setString(text);
+    label->setFontSize(fontSize);
+    label->setDimensions(dimensions);
+    label->setHorizontalAlignment(hAlign);
+    label->setVerticalAlignment(vAlign);
+    label->render();
+    return label;
+}
+
+void LabelTTF::setString(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    if (ready_) render();
+}
+
+void LabelTTF::setFontName(const std::string& fontFile) {
+    if (fontFile == font_) return;
+    font_ = fontFile;
+    if (ready_) render();
+}
+
+void LabelTTF::setFontSize(float points) {
+    if (points == size_) return;
+    size_ = points;
+    if (ready_) render();
+}
+
+void LabelTTF::setDimensions(Size box) {
+    if (box == box_) return;
+    box_ = box;
+    if (ready_) render();
+}
+
+void LabelTTF::setHorizontalAlignment(TextHAlignment a) {
+    if (a == hAlign_) return;
+    hAlign_ = a;
+    if (ready_) render();
+}
+
+void LabelTTF::setVerticalAlignment(TextVAlignment a) {
+    if (a == vAlign_) return;
+    vAlign_ = a;
+    if (ready_) render();
+}
+
+void LabelTTF::render() {
+    ready_ = true;
+    ++renders_;
+    const float scale = std::max(0.01f, Director::getInstance().getContentScaleFactor());
+    const std::string path = text_.empty() ? std::string() : resolveFont(font_);
+    TTF_Font* font =
+        path.empty() ? nullptr
+                     : openFont(path, std::max(1, static_cast<int>(std::lround(size_ * scale))));
+    if (!font) {
+        texture_.reset();
+        textOffset_ = {};
+        setContentSize({std::max(0.0f, box_.width), std::max(0.0f, box_.height)});
+        return;
+    }
+
+    const int boxWidth = box_.width > 0 ? static_cast<int>(std::floor(box_.width * scale)) : 0;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t nl = text_.find('\n', start);
+        wrapParagraph(font, text_.substr(start, nl == std::string::npos ? nl : nl - start),
+                      boxWidth, lines);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+
+    const int skip = std::max(1, TTF_FontLineSkip(font));
+    std::vector<int> widths;
+    int blockW = boxWidth;
+    for (const auto& l : lines) {
+        widths.push_back(textWidth(font, l));
+        blockW = std::max(blockW, widths.back());
+    }
+    const int blockH = skip * static_cast<int>(lines.size());
+    blockW = std::max(blockW, 1);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(blockW) * blockH * 4, 0);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        SDL_Surface* glyphs =
+            TTF_RenderUTF8_Blended(font, lines[i].c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* rgba =
+            glyphs ? SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        if (glyphs) SDL_FreeSurface(glyphs);
+        if (!rgba) {
+            log("label: cannot render text with \"%s\": %s", path.c_str(), TTF_GetError());
+            continue;
+        }
+        const int free = blockW - rgba->w;
+        const int x0 = hAlign_ == TextHAlignment::Left     ? 0
+                       : hAlign_ == TextHAlignment::Center ? free / 2
+                                                           : free;
+        const int y0 = static_cast<int>(i) * skip;
+        for (int y = 0; y < rgba->h && y0 + y < blockH; ++y) {
+            const auto* src = static_cast<const uint8_t*>(rgba->pixels) +
+                              static_cast<std::size_t>(y) * rgba->pitch;
+            for (int x = 0; x < rgba->w; ++x) {
+                const int dx = x0 + x;
+                if (dx < 0 || dx >= blockW) continue;
+                uint8_t& a = pixels[(static_cast<std::size_t>(y0 + y) * blockW + dx) * 4 + 3];
+                a = std::max(a, src[x * 4 + 3]);
+            }
+        }
+        SDL_FreeSurface(rgba);
+    }
+
+    if (texture_) {
+        texture_->setPixels(pixels.data(), blockW, blockH);
+    } else {
+        texture_ = Texture::fromPixels(pixels.data(), blockW, blockH, scale);
+    }
+    const Size block = texture_->contentSize();
+    const Size content{box_.width > 0 ? box_.width : block.width,
+                       box_.height > 0 ? box_.height : block.height};
+    const float freeX = content.width - block.width, freeY = content.height - block.height;
+    textOffset_.x = hAlign_ == TextHAlignment::Left     ? 0
+                    : hAlign_ == TextHAlignment::Center ? freeX / 2
+                                                        : freeX;
+    textOffset_.y = vAlign_ == TextVAlignment::Top      ? freeY
+                    : vAlign_ == TextVAlignment::Center ? freeY / 2
+                                                        : 0;
+    setContentSize(content);
+}
+
+void LabelTTF::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t opacity,
+                    Color3B color) {
+    if (!texture_) return;
+    const Color4B tint(color, opacity);
+    const Size s = texture_->contentSize();
+    const Vec2 o = textOffset_;
+    const Vertex quad[4] = {{nodeToWorld.apply({o.x, o.y}), tint, {0, 1}},
+                            {nodeToWorld.apply({o.x + s.width, o.y}), tint, {1, 1}},
+                            {nodeToWorld.apply({o.x, o.y + s.height}), tint, {0, 0}},
+                            {nodeToWorld.apply({o.x + s.width, o.y + s.height}), tint, {1, 0}}};
+    renderer.drawQuad(texture_.get(), quad, BlendMode::Normal);
+}
+
+}  // namespace bk

@@ -1,0 +1,293 @@
+#include "bk/Renderer.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "backend/RendererImpl.h"
+#include "bk/Director.h"
+#include "bk/Log.h"
+
+namespace bk {
+
+namespace {
+
+constexpr int kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+int pixels(float v) {
+    return std::max(1, static_cast<int>(std::lround(v)));
+}
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+struct Bounds {
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    void add(const SDL_FPoint& p) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    bool outside(const SDL_Rect& r) const {
+        return r.w <= 0 || r.h <= 0 || x1 <= r.x || y1 <= r.y || x0 >= r.x + r.w || y0 >= r.y + r.h;
+    }
+};
+
+// Design points of the current target to its pixels (origin top-left).
+struct ToPixels {
+    float s, h;
+    SDL_Vertex operator()(const Vertex& v) const {
+        SDL_Vertex out;
+        out.position = {v.position.x * s, h - v.position.y * s};
+        out.color = {v.color.r, v.color.g, v.color.b, v.color.a};
+        out.tex_coord = {v.uv.x, v.uv.y};
+        return out;
+    }
+};
+
+}  // namespace
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Renderer::~Renderer() {
+    if (Director* d = Director::instanceIfAlive(); d && d->renderer() == this)
+        d->setRenderer(nullptr);
+}
+
+std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, Size size, bool vsync) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->initWindow(title, pixels(size.width), pixels(size.height), vsync)) return nullptr;
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+std::unique_ptr<Renderer> Renderer::createOffscreen(Size size, Backend backend) {
+    const int w = pixels(size.width), h = pixels(size.height);
+    if (backend != Backend::Software) {
+        auto impl = std::make_unique<Impl>();
+        if (impl->initOffscreenGl(w, h))
+            return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+        if (backend == Backend::OpenGL) return nullptr;
+        log("renderer: falling back to the software renderer");
+    }
+    auto impl = std::make_unique<Impl>();
+    if (!impl->initSoftware(w, h)) return nullptr;
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+const std::string& Renderer::rendererName() const {
+    return impl_->name;
+}
+bool Renderer::isOffscreen() const {
+    return impl_->offscreen;
+}
+bool Renderer::isSoftware() const {
+    return impl_->software;
+}
+SDL_Window* Renderer::window() const {
+    return isOffscreen() ? nullptr : impl_->window;
+}
+TextureCache& Renderer::textures() {
+    return *impl_->textures;
+}
+const Renderer::FrameStats& Renderer::lastFrameStats() const {
+    return impl_->lastStats;
+}
+
+Size Renderer::pixelSize() const {
+    int w = impl_->width, h = impl_->height;
+    if (!isOffscreen()) SDL_GetRendererOutputSize(impl_->sdl, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+// --- the frame
+// -------------------------------------------------------------------------------------
+
+void Renderer::beginFrame(Color4B clear) {
+    impl_->targets.front().scale = Director::getInstance().getCanvasScale();
+    impl_->begin(clear);
+}
+
+void Renderer::endFrame() {
+    impl_->end();
+}
+
+// --- drawing
+// -----------------------------------------------------------------------------------------
+
+void Renderer::drawQuad(const Texture* texture, const Vertex quad[4], BlendMode blend) {
+    Impl& m = *impl_;
+    const Impl::Target& t = m.top();
+    const ToPixels toPixels{t.scale, static_cast<float>(t.h)};
+    SDL_Vertex v[4];
+    Bounds b;
+    for (int i = 0; i < 4; ++i) {
+        v[i] = toPixels(quad[i]);
+        b.add(v[i].position);
+    }
+    if (b.outside(m.visibleRect())) {
+        ++m.stats.culledQuads;
+        return;
+    }
+    SDL_Texture* st = nullptr;
+    if (texture && !(st = m.upload(texture))) return;
+    m.append(st, blend, v, 4, kQuadIndices, 6);
+}
+
+void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
+                             std::size_t vertexCount, const int* indices, std::size_t indexCount,
+                             BlendMode blend) {
+    Impl& m = *impl_;
+    if (vertexCount == 0 || indexCount < 3) return;
+    indexCount -= indexCount % 3;
+    for (std::size_t i = 0; i < indexCount; ++i) {
+        if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertexCount) {
+            log("renderer: triangle index %d out of %zu vertices; mesh skipped", indices[i],
+                vertexCount);
+            return;
+        }
+    }
+    const Impl::Target& t = m.top();
+    const ToPixels toPixels{t.scale, static_cast<float>(t.h)};
+    m.scratch.resize(vertexCount);
+    Bounds b;
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        m.scratch[i] = toPixels(vertices[i]);
+        b.add(m.scratch[i].position);
+    }
+    if (b.outside(m.visibleRect())) {
+        ++m.stats.culledQuads;
+        return;
+    }
+    SDL_Texture* st = nullptr;
+    if (texture && !(st = m.upload(texture))) return;
+    m.append(st, blend, m.scratch.data(), static_cast<int>(vertexCount), indices,
+             static_cast<int>(indexCount));
+}
+
+void Renderer::fillRect(const AffineTransform& nodeToWorld, const Rect& rect, Color4B color) {
+    const Vec2 corners[4] = {{rect.minX(), rect.minY()},
+                             {rect.maxX(), rect.minY()},
+                             {rect.minX(), rect.maxY()},
+                             {rect.maxX(), rect.maxY()}};
+    Vertex quad[4];
+    for (int i = 0; i < 4; ++i) quad[i] = {nodeToWorld.apply(corners[i]), color, {0, 0}};
+    drawQuad(nullptr, quad, BlendMode::Normal);
+}
+
+void Renderer::fillFrame(Color4B color) {
+    Impl& m = *impl_;
+    const Impl::Target& t = m.top();
+    m.flush();
+    SDL_RenderSetClipRect(m.sdl, nullptr);
+    const float w = static_cast<float>(t.w), h = static_cast<float>(t.h);
+    const SDL_Color c{color.r, color.g, color.b, color.a};
+    const SDL_Vertex v[4] = {
+        {{0, h}, c, {0, 0}}, {{w, h}, c, {0, 0}}, {{0, 0}, c, {0, 0}}, {{w, 0}, c, {0, 0}}};
+    m.append(nullptr, BlendMode::Normal, v, 4, kQuadIndices, 6);
+    m.flush();
+    m.applyClip();
+}
+
+void Renderer::pushClip(const AffineTransform& nodeToWorld, const Rect& rect) {
+    Impl& m = *impl_;
+    Impl::Target& t = m.top();
+    Bounds b;
+    const Vec2 corners[4] = {{rect.minX(), rect.minY()},
+                             {rect.maxX(), rect.minY()},
+                             {rect.minX(), rect.maxY()},
+                             {rect.maxX(), rect.maxY()}};
+    for (const Vec2& c : corners) {
+        const Vec2 w = nodeToWorld.apply(c);
+        b.add({w.x * t.scale, t.h - w.y * t.scale});
+    }
+    // Whole pixels whose centres lie inside the rectangle.
+    const int x0 = static_cast<int>(std::lround(b.x0)), y0 = static_cast<int>(std::lround(b.y0));
+    const int x1 = static_cast<int>(std::lround(b.x1)), y1 = static_cast<int>(std::lround(b.y1));
+    const SDL_Rect r =
+        intersect(m.visibleRect(), {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+    m.flush();
+    t.clips.push_back(r);
+    m.applyClip();
+}
+
+void Renderer::popClip() {
+    Impl& m = *impl_;
+    if (m.top().clips.empty()) {
+        log("renderer: popClip without pushClip ignored");
+        return;
+    }
+    m.flush();
+    m.top().clips.pop_back();
+    m.applyClip();
+}
+
+// --- reading
+// -----------------------------------------------------------------------------------------
+
+Color4B Renderer::readPixel(Vec2 p) {
+    const Impl::Target& frame = impl_->targets.front();
+    const float s = frame.scale;
+    return readPixelAt(static_cast<int>(std::floor(p.x * s)),
+                       static_cast<int>(std::floor(frame.h - p.y * s)));
+}
+
+namespace {
+// Runs `fn` with the frame as the current target.
+template <class Fn>
+bool onFrame(Renderer::Impl& m, Fn fn) {
+    const bool redirected = m.targets.size() > 1;
+    if (redirected) {
+        m.flush();
+        SDL_SetRenderTarget(m.sdl, m.targets.front().texture);
+    }
+    const bool ok = fn();
+    if (redirected) {
+        SDL_SetRenderTarget(m.sdl, m.top().texture);
+        m.applyClip();
+    }
+    return ok;
+}
+}  // namespace
+
+Color4B Renderer::readPixelAt(int x, int y) {
+    Impl& m = *impl_;
+    if (x < 0 || y < 0 || x >= m.width || y >= m.height) return {0, 0, 0, 0};
+    uint8_t px[4] = {0, 0, 0, 0};
+    onFrame(m, [&] { return m.readPixels({x, y, 1, 1}, px); });
+    return {px[0], px[1], px[2], px[3]};
+}
+
+namespace {
+bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int quality) {
+    SDL_Surface* shot =
+        SDL_CreateRGBSurfaceWithFormat(0, m.width, m.height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!shot) {
+        log("renderer: no memory for a %d x %d picture", m.width, m.height);
+        return false;
+    }
+    bool ok = onFrame(m, [&] {
+        return m.readPixels({0, 0, m.width, m.height}, static_cast<uint8_t*>(shot->pixels));
+    });
+    if (ok) {
+        ok = (jpeg ? IMG_SaveJPG(shot, path.c_str(), std::clamp(quality, 1, 100))
+                   : IMG_SavePNG(shot, path.c_str())) == 0;
+        if (!ok) log("renderer: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
+    }
+    SDL_FreeSurface(shot);
+    return ok;
+}
+}  // namespace
+
+bool Renderer::savePng(const std::string& path) {
+    return saveFrame(*impl_, path, false, 0);
+}
+bool Renderer::saveJpeg(const std::string& path, int quality) {
+    return saveFrame(*impl_, path, true, quality);
+}
+
+}  // namespace bk

@@ -1,0 +1,199 @@
+#include "bk/Texture.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "bk/Director.h"
+#include "bk/FileUtils.h"
+#include "bk/Log.h"
+#include "bk/Renderer.h"
+
+namespace bk {
+
+namespace {
+
+float defaultScale() {
+    const float s = Director::getInstance().getContentScaleFactor();
+    return s > 0 ? s : 1.0f;
+}
+
+// Keeps the part of `poly` where a*x + b*y <= c.
+std::vector<Vec2> clipPolygon(const std::vector<Vec2>& poly, float a, float b, float c) {
+    std::vector<Vec2> out;
+    const std::size_t n = poly.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 p = poly[i], q = poly[(i + 1) % n];
+        const float fp = a * p.x + b * p.y - c, fq = a * q.x + b * q.y - c;
+        if (fp <= 0) out.push_back(p);
+        if ((fp < 0 && fq > 0) || (fp > 0 && fq < 0)) {
+            const float t = fp / (fp - fq);
+            out.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+        }
+    }
+    std::vector<Vec2> unique;
+    for (const Vec2& p : out)
+        if (unique.empty() || p.distance(unique.back()) > 1e-3f) unique.push_back(p);
+    while (unique.size() > 1 && unique.front().distance(unique.back()) <= 1e-3f) unique.pop_back();
+    return unique;
+}
+
+}  // namespace
+
+// --- Texture
+// -----------------------------------------------------------------------------------------
+
+Ref<Texture> Texture::load(const std::string& name) {
+    if (TextureCache* cache = TextureCache::current()) return cache->addImage(name);
+    FileUtils& files = Director::getInstance().files();
+    if (!files.isFileExist(name)) {
+        log("texture: picture \"%s\" not found", name.c_str());
+        return nullptr;
+    }
+    return loadFromPath(files.fullPathForFilename(name));
+}
+
+Ref<Texture> Texture::loadFromPath(const std::string& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        log("texture: cannot read picture \"%s\": %s", path.c_str(), IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        log("texture: cannot convert picture \"%s\": %s", path.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    std::vector<uint8_t> tight(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    const auto* src = static_cast<const uint8_t*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(tight.data() + static_cast<std::size_t>(y) * rgba->w * 4,
+                    src + static_cast<std::size_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(rgba->w) * 4);
+    }
+    auto t = fromPixels(tight.data(), rgba->w, rgba->h);
+    SDL_FreeSurface(rgba);
+    t->path_ = path;
+    return t;
+}
+
+Ref<Texture> Texture::fromPixels(const uint8_t* rgba, int w, int h, float scale) {
+    auto t = std::make_shared<Texture>();
+    t->scale_ = scale > 0 ? scale : defaultScale();
+    t->setPixels(rgba, w, h);
+    return t;
+}
+
+Ref<Texture> Texture::placeholder(Color4B c) {
+    const uint8_t px[4] = {c.r, c.g, c.b, c.a};
+    auto t = fromPixels(px, 1, 1);
+    t->placeholder_ = true;
+    return t;
+}
+
+void Texture::setPixels(const uint8_t* rgba, int w, int h) {
+    if (w <= 0 || h <= 0 || !rgba) w = h = 0;
+    w_ = w;
+    h_ = h;
+    pixels_.assign(rgba, rgba + static_cast<std::size_t>(w) * h * 4);
+    computeOpaqueBounds();
+    ++version_;
+}
+
+Color4B Texture::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
+    const uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * w_ + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Texture::computeOpaqueBounds() {
+    // Bounds of the non-transparent pixels along the axes and the two diagonals, in one pass.
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    int s0 = INT_MAX, s1 = INT_MIN, d0 = INT_MAX, d1 = INT_MIN;
+    for (int y = 0; y < h_; ++y) {
+        const uint8_t* row = &pixels_[static_cast<std::size_t>(y) * w_ * 4];
+        for (int x = 0; x < w_; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            s0 = std::min(s0, x + y);
+            s1 = std::max(s1, x + y);
+            d0 = std::min(d0, x - y);
+            d1 = std::max(d1, x - y);
+        }
+    }
+    hull_.clear();
+    if (x1 < x0) {
+        opaque_ = {};
+        return;
+    }
+    opaque_ = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    // Pixel squares grown by one pixel, the reach of linear filtering, kept inside the picture.
+    const float fx0 = static_cast<float>(std::max(0, x0 - 1));
+    const float fy0 = static_cast<float>(std::max(0, y0 - 1));
+    const float fx1 = static_cast<float>(std::min(w_, x1 + 2));
+    const float fy1 = static_cast<float>(std::min(h_, y1 + 2));
+    hull_ = {{fx0, fy0}, {fx1, fy0}, {fx1, fy1}, {fx0, fy1}};
+    hull_ = clipPolygon(hull_, -1, -1, -static_cast<float>(s0 - 2));  // x + y >= s0 - 2
+    hull_ = clipPolygon(hull_, 1, 1, static_cast<float>(s1 + 4));     // x + y <= s1 + 4
+    hull_ = clipPolygon(hull_, -1, 1, -static_cast<float>(d0 - 3));   // x - y >= d0 - 3
+    hull_ = clipPolygon(hull_, 1, -1, static_cast<float>(d1 + 3));    // x - y <= d1 + 3
+}
+
+// --- TextureCache
+// ------------------------------------------------------------------------------------
+
+TextureCache* TextureCache::current() {
+    Director* d = Director::instanceIfAlive();
+    return d && d->renderer() ? &d->renderer()->textures() : nullptr;
+}
+
+Ref<Texture> TextureCache::addImage(const std::string& name) {
+    FileUtils& files = Director::getInstance().files();
+    if (!files.isFileExist(name)) {
+        if (!missing_[name]) log("texture: picture \"%s\" not found", name.c_str());
+        missing_[name] = true;
+        return nullptr;
+    }
+    const std::string path = files.fullPathForFilename(name);
+    auto it = byPath_.find(path);
+    if (it != byPath_.end()) return it->second;
+    if (missing_[path]) return nullptr;  // broken, and already logged
+    Ref<Texture> t = Texture::loadFromPath(path);
+    if (!t) {
+        missing_[path] = true;
+        return nullptr;
+    }
+    byPath_.emplace(path, t);
+    return t;
+}
+
+Ref<Texture> TextureCache::find(const std::string& name) const {
+    FileUtils& files = Director::getInstance().files();
+    if (!files.isFileExist(name)) return nullptr;
+    auto it = byPath_.find(files.fullPathForFilename(name));
+    return it == byPath_.end() ? nullptr : it->second;
+}
+
+void TextureCache::removeUnused() {
+    for (auto it = byPath_.begin(); it != byPath_.end();) {
+        if (it->second.use_count() == 1) {
+            it = byPath_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TextureCache::clear() {
+    byPath_.clear();
+    missing_.clear();
+}
+
+}  // namespace bk

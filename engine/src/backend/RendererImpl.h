@@ -1,0 +1,93 @@
+#pragma once
+// The SDL side of bk::Renderer, shared with the render texture.
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bk/Renderer.h"
+#include "bk/Texture.h"
+
+namespace bk {
+
+struct Renderer::Impl {
+    // One place drawing goes: the frame or a render texture's target.
+    struct Target {
+        SDL_Texture* texture = nullptr;  // null: the renderer's own output (software surface)
+        int w = 0, h = 0;
+        float scale = 1;  // pixels per design point
+        std::vector<SDL_Rect> clips;
+    };
+    struct Gpu {
+        std::weak_ptr<const Texture> owner;
+        unsigned long version = 0;
+        int w = 0, h = 0;
+        SDL_Texture* texture = nullptr;
+    };
+
+    ~Impl();
+
+    // --- set-up
+    // ------------------------------------------------------------------------------------
+    bool initWindow(const std::string& title, int w, int h, bool vsync);
+    bool initOffscreenGl(int w, int h);
+    bool initSoftware(int w, int h);
+    bool makeFrame(int w, int h);
+    void describe(const char* where);
+
+    // --- drawing
+    // -----------------------------------------------------------------------------------
+    void begin(Color4B clear);
+    void end();
+    // Appends pixel-space triangles, batching with what came before when texture and blend match.
+    void append(SDL_Texture* texture, BlendMode blend, const SDL_Vertex* v, int nv, const int* idx,
+                int ni);
+    void flush();
+    SDL_Texture* upload(const Texture* texture);
+    void sweepUploads();
+    void applyClip();
+    // The part of the current target drawing may touch, in pixels.
+    SDL_Rect visibleRect() const;
+    Target& top() { return targets.back(); }
+
+    // --- targets (render textures)
+    // -------------------------------------------------------------------
+    SDL_Texture* createTarget(int w, int h);
+    void destroyTarget(SDL_Texture* texture);
+    void pushTarget(SDL_Texture* texture, int w, int h, float scale);
+    void popTarget();
+    // Copies `texture` over the whole current target, replacing what is there.
+    void copyIn(const Texture* texture);
+    void clearTarget(Color4B color);
+    // Reads pixels of the current target into `out` (RGBA, rows top-down).
+    bool readPixels(const SDL_Rect& r, uint8_t* out);
+
+    std::string name;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    SDL_Surface* surface = nullptr;  // software offscreen: the frame itself
+    SDL_Texture* frame = nullptr;    // otherwise: the frame's target texture
+    bool software = false;
+    bool offscreen = true;
+    bool videoInit = false;
+    bool inFrame = false;
+    int width = 0, height = 0;
+    std::unique_ptr<TextureCache> textures = std::make_unique<TextureCache>();
+    std::vector<Target> targets;
+
+    SDL_Texture* batchTexture = nullptr;
+    BlendMode batchBlend = BlendMode::Normal;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    std::vector<SDL_Vertex> scratch;
+
+    std::unordered_map<const Texture*, Gpu> uploads;
+    std::size_t uploadsAtSweep = 0;
+    std::vector<SDL_Texture*> transient;  // uploads of unshared textures, freed after a flush
+
+    FrameStats stats, lastStats;
+};
+
+}  // namespace bk

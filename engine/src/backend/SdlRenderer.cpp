@@ -1,0 +1,341 @@
+// SDL2 renderer set-up, batching, targets and read-back.
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "backend/RendererImpl.h"
+#include "bk/Log.h"
+
+namespace bk {
+
+namespace {
+
+SDL_BlendMode sdlBlend(BlendMode b) {
+    return b == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+const char* glRendererString() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto fn = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* s = fn ? fn(kGlRenderer) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "unknown";
+}
+
+}  // namespace
+
+Renderer::Impl::~Impl() {
+    for (auto& [key, gpu] : uploads)
+        if (gpu.texture) SDL_DestroyTexture(gpu.texture);
+    for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
+    if (frame) SDL_DestroyTexture(frame);
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (surface) SDL_FreeSurface(surface);
+    if (window) SDL_DestroyWindow(window);
+    if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// --- set-up
+// ----------------------------------------------------------------------------------------
+
+bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsync) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("renderer: no video: %s", SDL_GetError());
+        return false;
+    }
+    videoInit = true;
+    offscreen = false;
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE);
+    if (!window) {
+        log("renderer: cannot open a window: %s", SDL_GetError());
+        return false;
+    }
+    const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+    if (!sdl) sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
+    if (!sdl) {
+        log("renderer: cannot draw into the window: %s", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(sdl, &info);
+    software = std::strcmp(info.name, "software") == 0;
+    int ow = w, oh = h;
+    SDL_GetRendererOutputSize(sdl, &ow, &oh);
+    if (!makeFrame(ow, oh)) return false;
+    describe("window");
+    return true;
+}
+
+bool Renderer::Impl::initOffscreenGl(int w, int h) {
+    // The offscreen driver gives EGL contexts with no display; an explicit SDL_VIDEODRIVER wins.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    if (failed != 0) {
+        log("renderer: no offscreen video driver: %s", SDL_GetError());
+        return false;
+    }
+    videoInit = true;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    // Naming a driver turns SDL's own command batching off unless asked for.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    window = SDL_CreateWindow("brakkel", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+    SDL_RendererInfo info;
+    if (sdl && (SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0)) {
+        SDL_DestroyRenderer(sdl);
+        sdl = nullptr;
+    }
+    if (!sdl) {
+        log("renderer: no OpenGL offscreen (%s)", SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoInit = false;
+        return false;
+    }
+    if (!makeFrame(w, h)) return false;
+    describe(SDL_GetCurrentVideoDriver());
+    return true;
+}
+
+bool Renderer::Impl::initSoftware(int w, int h) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface) sdl = SDL_CreateSoftwareRenderer(surface);
+    if (!sdl) {
+        log("renderer: no software renderer: %s", SDL_GetError());
+        return false;
+    }
+    software = true;
+    width = w;
+    height = h;
+    targets.assign(1, Target{nullptr, w, h, 1, {}});
+    name = "software (offscreen surface)";
+    log("renderer: %s, %d x %d", name.c_str(), w, h);
+    return true;
+}
+
+bool Renderer::Impl::makeFrame(int w, int h) {
+    if (frame) SDL_DestroyTexture(frame);
+    frame = createTarget(w, h);
+    if (!frame) {
+        log("renderer: cannot make a %d x %d frame target: %s", w, h, SDL_GetError());
+        return false;
+    }
+    width = w;
+    height = h;
+    SDL_SetRenderTarget(sdl, frame);
+    targets.assign(1, Target{frame, w, h, 1, {}});
+    return true;
+}
+
+void Renderer::Impl::describe(const char* where) {
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(sdl, &info);
+    name = std::string(info.name) + " (" + where;
+    if (std::strcmp(info.name, "opengl") == 0) {
+        if (std::strcmp(where, "offscreen") == 0) name += " EGL";
+        name += ", ";
+        name += glRendererString();
+    }
+    name += ")";
+    log("renderer: %s, %d x %d", name.c_str(), width, height);
+}
+
+// --- the frame
+// ---------------------------------------------------------------------------------------
+
+void Renderer::Impl::begin(Color4B clear) {
+    if (!offscreen) {
+        int ow = width, oh = height;
+        SDL_GetRendererOutputSize(sdl, &ow, &oh);
+        if ((ow != width || oh != height) && ow > 0 && oh > 0) makeFrame(ow, oh);
+    }
+    while (targets.size() > 1) popTarget();
+    targets.front().clips.clear();
+    SDL_SetRenderTarget(sdl, targets.front().texture);
+    applyClip();
+    clearTarget(clear);
+    stats = FrameStats{};
+    inFrame = true;
+}
+
+void Renderer::Impl::end() {
+    flush();
+    lastStats = stats;
+    inFrame = false;
+    if (!offscreen && frame) {
+        SDL_SetRenderTarget(sdl, nullptr);
+        SDL_RenderSetClipRect(sdl, nullptr);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(sdl, frame, nullptr, nullptr);
+        SDL_RenderPresent(sdl);
+        SDL_SetRenderTarget(sdl, frame);
+        applyClip();
+    }
+    sweepUploads();
+}
+
+void Renderer::Impl::clearTarget(Color4B c) {
+    flush();
+    SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(sdl);
+}
+
+// --- batching
+// ----------------------------------------------------------------------------------------
+
+void Renderer::Impl::append(SDL_Texture* texture, BlendMode blend, const SDL_Vertex* v, int nv,
+                            const int* idx, int ni) {
+    if (texture != batchTexture || blend != batchBlend) {
+        flush();
+        batchTexture = texture;
+        batchBlend = blend;
+    }
+    const int base = static_cast<int>(vertices.size());
+    vertices.insert(vertices.end(), v, v + nv);
+    for (int i = 0; i < ni; ++i) indices.push_back(base + idx[i]);
+    stats.triangles += ni / 3;
+}
+
+void Renderer::Impl::flush() {
+    if (indices.empty()) return;
+    if (batchTexture) {
+        SDL_SetTextureBlendMode(batchTexture, sdlBlend(batchBlend));
+    } else {
+        SDL_SetRenderDrawBlendMode(sdl, sdlBlend(batchBlend));
+    }
+    if (SDL_RenderGeometry(sdl, batchTexture, vertices.data(), static_cast<int>(vertices.size()),
+                           indices.data(), static_cast<int>(indices.size())) != 0) {
+        static bool told = false;
+        if (!told) log("renderer: drawing failed: %s", SDL_GetError());
+        told = true;
+    }
+    ++stats.drawCalls;
+    vertices.clear();
+    indices.clear();
+    for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
+    transient.clear();
+}
+
+SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
+    if (!texture || texture->pixelWidth() <= 0 || texture->pixelHeight() <= 0) return nullptr;
+    auto make = [&]() -> SDL_Texture* {
+        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                           texture->pixelWidth(), texture->pixelHeight());
+        if (!t) {
+            log("renderer: cannot make a %d x %d texture: %s", texture->pixelWidth(),
+                texture->pixelHeight(), SDL_GetError());
+            return nullptr;
+        }
+        SDL_UpdateTexture(t, nullptr, texture->pixels().data(), texture->pixelWidth() * 4);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return t;
+    };
+    std::weak_ptr<const Texture> owner = texture->weak_from_this();
+    if (owner.expired()) {
+        // Not owned by a Ref: upload for this batch only.
+        flush();
+        SDL_Texture* t = make();
+        if (t) transient.push_back(t);
+        return t;
+    }
+    Gpu& gpu = uploads[texture];
+    const bool same = !gpu.owner.expired() && gpu.owner.lock().get() == texture;
+    if (same && gpu.version == texture->version() && gpu.texture) return gpu.texture;
+    if (gpu.texture) {
+        if (gpu.texture == batchTexture) flush();
+        if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
+            SDL_UpdateTexture(gpu.texture, nullptr, texture->pixels().data(), gpu.w * 4);
+            gpu.version = texture->version();
+            return gpu.texture;
+        }
+        SDL_DestroyTexture(gpu.texture);
+    }
+    gpu = Gpu{owner, texture->version(), texture->pixelWidth(), texture->pixelHeight(), make()};
+    return gpu.texture;
+}
+
+void Renderer::Impl::sweepUploads() {
+    // Textures that died since the last sweep leave stale entries; drop them now and then.
+    if (uploads.size() < uploadsAtSweep + 64) return;
+    for (auto it = uploads.begin(); it != uploads.end();) {
+        if (it->second.owner.expired()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = uploads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    uploadsAtSweep = uploads.size();
+}
+
+// --- clipping and targets
+// ------------------------------------------------------------------------------
+
+SDL_Rect Renderer::Impl::visibleRect() const {
+    const Target& t = targets.back();
+    return t.clips.empty() ? SDL_Rect{0, 0, t.w, t.h} : t.clips.back();
+}
+
+void Renderer::Impl::applyClip() {
+    const Target& t = targets.back();
+    if (t.clips.empty()) {
+        SDL_RenderSetClipRect(sdl, nullptr);
+    } else {
+        SDL_Rect r = t.clips.back();
+        SDL_RenderSetClipRect(sdl, &r);
+    }
+}
+
+SDL_Texture* Renderer::Impl::createTarget(int w, int h) {
+    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+void Renderer::Impl::destroyTarget(SDL_Texture* texture) {
+    if (texture) SDL_DestroyTexture(texture);
+}
+
+void Renderer::Impl::pushTarget(SDL_Texture* texture, int w, int h, float scale) {
+    flush();
+    targets.push_back(Target{texture, w, h, scale, {}});
+    SDL_SetRenderTarget(sdl, texture);
+    applyClip();
+}
+
+void Renderer::Impl::popTarget() {
+    if (targets.size() <= 1) return;
+    flush();
+    targets.pop_back();
+    SDL_SetRenderTarget(sdl, targets.back().texture);
+    applyClip();
+}
+
+void Renderer::Impl::copyIn(const Texture* texture) {
+    SDL_Texture* t = upload(texture);
+    if (!t) return;
+    flush();
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_RenderCopy(sdl, t, nullptr, nullptr);
+    applyClip();
+}
+
+bool Renderer::Impl::readPixels(const SDL_Rect& r, uint8_t* out) {
+    flush();
+    if (SDL_RenderReadPixels(sdl, &r, SDL_PIXELFORMAT_RGBA32, out, r.w * 4) != 0) {
+        log("renderer: cannot read pixels: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace bk
