@@ -40,6 +40,25 @@ void EventDispatcher::resetTouches() {
         if (auto* s = dynamic_cast<SingleTouchListener*>(l.get())) s->claimed_.clear();
 }
 
+void EventDispatcher::cancelClaims(int touchId, const TouchListener* keeper) {
+    // Handlers may add or remove listeners, or forget touches; work on a held copy and look
+    // the touch up again each time.
+    std::vector<Ref<TouchListener>> held = listeners_;
+    for (auto& ref : held) {
+        auto touch = touches_.find(touchId);
+        if (touch == touches_.end()) return;
+        auto* single = dynamic_cast<SingleTouchListener*>(ref.get());
+        if (!single || single == keeper) continue;
+        auto claim = std::find(single->claimed_.begin(), single->claimed_.end(), touchId);
+        if (claim == single->claimed_.end()) continue;
+        single->claimed_.erase(claim);
+        Node* node = single->node_;
+        if (single->enabled_ && node && node->isRunning() && !node->isPaused() &&
+            single->onCancelled)
+            single->onCancelled(touch->second.get());
+    }
+}
+
 namespace {
 void collectDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>& order) {
     // Same order as drawing: negative z children, the node, then the rest.

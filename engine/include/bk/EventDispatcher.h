@@ -22,6 +22,10 @@ public:
     void dispatch(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& points, Node* scene);
     // Forgets every touch in flight (after a scene change, or to cancel everything).
     void resetTouches();
+    // Takes touch `touchId` away from every single-touch listener that claimed it except
+    // `keeper`: each loses its claim and gets onCancelled. A scroll view calls it once a drag
+    // starts, so the button under the finger lets go.
+    void cancelClaims(int touchId, const TouchListener* keeper);
     std::size_t activeTouchCount() const { return touches_.size(); }
 
 private:
