@@ -2,6 +2,7 @@
 // The bridge to the app's platform part: named messages out, named callbacks in.
 #include <functional>
 #include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ private:
 struct Device {
     std::string language = "en";  // "en", "zh-Hans", ...
     std::string platform = "linux";  // "linux", "android", "ios"
+    std::optional<std::uint32_t> seed;  // a fixed seed from the host, in place of the time
 };
 
 }  // namespace bk
