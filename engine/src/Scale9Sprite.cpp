@@ -87,22 +87,28 @@ void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, 
     const float ys[4] = {size.height, size.height - t * ky, b * ky, 0};
     const float us[4] = {0, l / orig.width, 1 - r / orig.width, 1};
     const float vs[4] = {0, t / orig.height, 1 - b / orig.height, 1};
+    // Stretched cells sample half a texel inside their span, so linear filtering does not pull in
+    // the neighbouring cell's colour across the seam.
+    const float du = 0.5f / texture_->pixelWidth(), dv = 0.5f / texture_->pixelHeight();
 
-    Vertex v[16];
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            v[j * 4 + i] = {nodeToWorld.apply({xs[i], ys[j]}), tint, {us[i], vs[j]}};
+    Vertex v[36];
     int idx[54];
-    std::size_t ni = 0;
+    std::size_t nv = 0, ni = 0;
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] <= xs[i] || ys[j + 1] >= ys[j]) continue;  // an empty cell
-            const int a = j * 4 + i;
-            const int cell[6] = {a + 4, a + 5, a, a, a + 5, a + 1};
-            for (int k : cell) idx[ni++] = k;
+            float u0 = us[i], u1 = us[i + 1], v0 = vs[j], v1 = vs[j + 1];
+            if (i == 1 && u1 - u0 > 2 * du) u0 += du, u1 -= du;
+            if (j == 1 && v1 - v0 > 2 * dv) v0 += dv, v1 -= dv;
+            const int base = static_cast<int>(nv);
+            v[nv++] = {nodeToWorld.apply({xs[i], ys[j + 1]}), tint, {u0, v1}};
+            v[nv++] = {nodeToWorld.apply({xs[i + 1], ys[j + 1]}), tint, {u1, v1}};
+            v[nv++] = {nodeToWorld.apply({xs[i], ys[j]}), tint, {u0, v0}};
+            v[nv++] = {nodeToWorld.apply({xs[i + 1], ys[j]}), tint, {u1, v0}};
+            for (int k : {0, 1, 2, 2, 1, 3}) idx[ni++] = base + k;
         }
     }
-    renderer.drawTriangles(texture_.get(), v, 16, idx, ni, BlendMode::Normal);
+    renderer.drawTriangles(texture_.get(), v, nv, idx, ni, BlendMode::Normal);
 }
 
 }  // namespace bk
