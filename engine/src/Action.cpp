@@ -18,9 +18,9 @@ float ActionInterval::step(float dt) {
     if (elapsed_ >= duration_) {
         done_ = true;
         update(1.0f);
-        return elapsed_ - duration_;
+        return static_cast<float>(elapsed_ - duration_);
     }
-    update(std::clamp(elapsed_ / duration_, 0.0f, 1.0f));
+    update(static_cast<float>(std::clamp(elapsed_ / duration_, 0.0, 1.0)));
     return 0.0f;
 }
 

@@ -49,13 +49,13 @@ public:
     bool isDone() const override { return done_; }
     // Sets the action to progress t in [0, 1]. Called with exactly 1 on the finishing step.
     virtual void update(float t) = 0;
-    float getElapsed() const { return elapsed_; }
+    float getElapsed() const { return static_cast<float>(elapsed_); }
 
 protected:
     explicit ActionInterval(float duration) : FiniteTimeAction(duration) {}
 
 private:
-    float elapsed_ = 0;
+    double elapsed_ = 0;  // double, so sums of frame times do not drift a frame early or late
     bool done_ = false;
 };
 

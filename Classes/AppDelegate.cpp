@@ -1,0 +1,60 @@
+#include "AppDelegate.h"
+
+#include "BrakkelMain.h"
+#include "GameScenes.h"
+#include "bk/Director.h"
+#include "bk/FileUtils.h"
+#include "bk/Log.h"
+#include "bk/Settings.h"
+
+namespace {
+constexpr float kDesignWidth = 320, kDesignHeight = 480;
+constexpr float kContentScale = 2.0f;
+constexpr float kMusicVolume = 0.3f;
+}  // namespace
+
+AppDelegate::AppDelegate(std::string firstScene) : firstScene_(std::move(firstScene)) {}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    bk::Director& director = bk::Director::getInstance();
+    if (!director.hasView()) director.setViewTitle("My Game");
+    director.setDesignResolutionSize({kDesignWidth, kDesignHeight});
+    director.setContentScaleFactor(kContentScale);
+
+    bk::FileUtils& files = director.files();
+    for (const std::string& folder : sceneContentFolders(firstScene_)) files.addSearchPath(folder);
+    files.addSearchPath("publish");
+    files.addSearchResolutionsOrder("resources-iphonehd");
+
+    director.setDisplayStats(false);
+    director.setAnimationInterval(1.0 / 60);
+
+    bk::Ref<bk::Scene> scene = createGameScene(firstScene_);
+    if (!scene) {
+        bk::log("unknown first scene \"%s\"; running the main game", firstScene_.c_str());
+        scene = BrakkelMain::scene();
+    }
+    director.runWithScene(scene);
+
+    bk::Audio& audio = director.audio();
+    bk::Settings& settings = director.settings();
+    audio.playMusic("bgm.mp3", true);
+    audio.setEffectsVolume(settings.getBool("soundOn", true) ? 1.0f : 0.0f);
+    audio.setMusicVolume(settings.getBool("musicOn", true) ? kMusicVolume : 0.0f);
+    settings.setBool("sU:0", true);
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    bk::Director& director = bk::Director::getInstance();
+    director.stopAnimation();
+    // Pauses only what is playing, so the return resumes exactly that and no effect the game
+    // itself had paused.
+    director.audio().pauseAll();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    bk::Director& director = bk::Director::getInstance();
+    director.startAnimation();
+    director.audio().resumeAll();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The application object: configures the engine at launch and runs the first scene; stops and
+// restarts the frame loop and the audio around the background.
+#include <string>
+
+#include "bk/Application.h"
+
+class AppDelegate : public bk::Application {
+public:
+    // firstScene: "main" (the start-up's own choice), or one of the side scenes run instead.
+    explicit AppDelegate(std::string firstScene = "main");
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+private:
+    std::string firstScene_;
+};

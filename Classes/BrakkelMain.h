@@ -1,0 +1,123 @@
+#pragma once
+// BrakkelMain: the main game. A globe in the middle of the screen, the equipped ship on an
+// invisible pivot at its centre; holding the left or right half of the screen turns the pivot.
+// This layer builds the background, globe, ship, title screen and head-up display, runs the
+// intro on the first touch, and steers.
+#include <string>
+
+#include "bk/ControlButton.h"
+#include "bk/Label.h"
+#include "bk/Scene.h"
+#include "bk/Sprite.h"
+#include "bk/Touch.h"
+#include "ZefShop.h"
+
+class BrakkelMain : public bk::Layer {
+public:
+    static bk::Ref<BrakkelMain> create();
+    static bk::Ref<bk::Scene> scene();
+    BrakkelMain() = default;
+
+    void update(float dt) override;
+
+    // Single-touch routines, fed by the multi-touch callbacks.
+    bool touchBegan(bk::Touch* touch);
+    void touchMoved(bk::Touch* touch);
+    void touchEnded(bk::Touch* touch);
+    // Multi-touch callbacks: the scene receives touches all at once.
+    void touchesBegan(const bk::Touches& touches);
+    void touchesMoved(const bk::Touches& touches);
+    void touchesEnded(const bk::Touches& touches);
+    void touchesCancelled(const bk::Touches& touches);
+
+    void touchingUpdate(float dt);
+
+    // Title-screen buttons.
+    void gotoShipYard(bk::ControlButton* sender);
+    void shopButtonTapped();
+    void shareThisApp(bk::ControlButton* sender);
+    void moreAppsTapped(bk::ControlButton* sender);
+    void pauseButtonTapped(bk::ControlButton* sender);
+
+    void startGameRounds(float dt);
+
+    // --- read by tests and the later parts of the game ---
+    float getTurnSpeed() const { return turnSpeed; }
+    float getMaxTurnSpeed() const { return maxTurnSpeed; }
+    bool isSteeringLeft() const { return steerLeft; }
+    bool isTouchHeld() const { return touchHeld; }
+    bool isIntroStarted() const { return introStarted; }
+    bool isRoundsStarted() const { return roundsStarted; }
+    bool isGameOver() const { return gameOver; }
+    void setGameOver(bool over) { gameOver = over; }
+    int getLives() const { return lives; }
+    unsigned getSailingSoundId() const { return sailingSoundId; }
+    bk::Node* getWorldPivot() const { return worldPivot.get(); }
+    bk::Node* getShipNode() const { return shipNode.get(); }
+    bk::LabelTTF* getScoreLabel() const { return scoreLabel.get(); }
+    bk::LabelTTF* getBankLabel() const { return bankLabel.get(); }
+    bk::LabelTTF* getLivesLabel() const { return livesLabel.get(); }
+
+private:
+    bool init();
+    void buildBackground();
+    void buildTitle();
+    void readShipData();
+    void buildHeadUpDisplay();
+    void buildTitleButtons();
+    void buildGlobe();
+    void buildShip();
+    void buildScore();
+    void buildCoinBalance();
+
+    void beginIntro();
+    void showGuide();
+    void playCutScene();
+    void endCutScene();
+    void playStarts();
+    void runShipTimeline(const std::string& name);
+    bk::Ref<bk::ControlButton> addTitleButton(const std::string& file, int z, bk::Vec2 position,
+                                              void (BrakkelMain::*handler)(bk::ControlButton*));
+
+    // Members in the documented order. Node members are non-owning handles: the scene graph
+    // owns the nodes, and a handle reads as empty once its node is gone.
+    bk::Ref<bk::Sprite> earthSprite;  // never added: only its size and position are used
+    bk::Handle<bk::Node> worldPivot;
+    bk::Handle<bk::Node> shipNode;
+    bk::Handle<bk::Sprite> logoBackground;
+    bk::Handle<bk::Sprite> logoSprite;
+    bk::Handle<bk::Sprite> heartIcon;
+    bk::Handle<bk::LabelTTF> livesLabel;
+    int trackedTouch = -1;  // id of the steering touch; -1 = none
+    float maxTurnSpeed = 0;
+    float turnSpeed = 0;
+    bool steerLeft = false;
+    bool touchHeld = false;
+    int roundIndex = 0;
+    int subRoundIndex = 0;
+    int lives = 0;
+    bool invulnerable = false;
+    bool introStarted = false;
+    unsigned sailingSoundId = 0;
+    int dropSoundCooldown = 0;
+    bk::Handle<bk::ControlButton> shipyardButton, shareButton, moreGamesButton, pauseButton, settingsButton;
+    bk::Handle<bk::LabelTTF> bankLabel;
+    bk::Handle<bk::Sprite> bankCoinIcon;
+    bool roundsStarted = false;
+    bool gameOver = false;
+    bk::RefList<bk::Node> activePatterns;
+    bk::RefList<bk::Node> treasureBoxes;
+    float subRoundClock = 0;
+    float subRoundInterval = 0;
+    bk::Handle<bk::LabelTTF> scoreLabel;
+    int score = 0;
+    bk::Handle<bk::Sprite> scoreCoinIcon;
+    bk::Handle<bk::Node> earthMove, earthMove01, earthShadow;
+    bk::Handle<bk::Sprite> earthLand;
+    bk::Handle<bk::Node> pauseMenu;
+    bk::Handle<bk::ColorLayer> pauseDimLayer;
+
+    // Intro pieces that the cut-scene hands from one step to the next.
+    bk::Handle<bk::Sprite> guideSprite;
+    bk::Handle<bk::ColorLayer> cutSceneShade;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The game's scenes by name, for the host's --scene option and the start-up.
+#include <string>
+#include <vector>
+
+#include "bk/Scene.h"
+
+// "main", "drimble", "pellix", "tundrel"; null for a name the game does not have (yet).
+bk::Ref<bk::Scene> createGameScene(const std::string& name);
+// Content folders of a scene, searched ahead of the shared "publish" folder.
+std::vector<std::string> sceneContentFolders(const std::string& name);

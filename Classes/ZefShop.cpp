@@ -1,0 +1,47 @@
+#include "ZefShop.h"
+
+#include "BrakkelMain.h"
+#include "VisibleRect.h"
+#include "ZefHelper.h"
+#include "bk/Director.h"
+#include "bk/Label.h"
+
+using namespace bk;
+
+namespace {
+constexpr float kFade = 0.3f;
+}
+
+Ref<ZefShop> ZefShop::create() {
+    auto layer = std::make_shared<ZefShop>();
+    if (!layer->init()) return nullptr;
+    return layer;
+}
+
+Ref<Scene> ZefShop::scene() {
+    auto scene = Scene::create();
+    if (auto layer = create()) scene->addChild(layer);
+    return scene;
+}
+
+Ref<Scene> createShopScene() { return ZefShop::scene(); }
+
+bool ZefShop::init() {
+    addChild(ColorLayer::create({24, 92, 150, 255}), 0);
+    const bool chinese = ZefHelper::isChineseDevice();
+    auto title = LabelTTF::create(ZefHelper::getInstance()->localizedString("The shipyard opens soon"),
+                                  chinese ? "yh.ttf" : "ws.ttf", 22, {280, 0});
+    title->setPosition(VisibleRect::center() + Vec2{0, 40});
+    addChild(title, 1);
+
+    auto back = ControlButton::create("bk_button_stop.png");
+    back->setPreferredSize(back->getContentSize());
+    back->setPosition(VisibleRect::center() + Vec2{0, -30});
+    back->addTouchUpInside([this](ControlButton* sender) { backButtonTapped(sender); });
+    addChild(back, 1);
+    return true;
+}
+
+void ZefShop::backButtonTapped(ControlButton*) {
+    Director::getInstance().replaceSceneWithFade(BrakkelMain::scene(), kFade);
+}
