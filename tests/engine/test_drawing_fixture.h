@@ -3,12 +3,14 @@
 // once for each backend, with helpers to make pictures and read the frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
 
+#include "backend/RendererImpl.h"
 #include "bk/Director.h"
 #include "bk/Renderer.h"
 #include "bk/Scene.h"
@@ -57,6 +59,28 @@ Ref<Texture> makePicture(int w, int h, Fill fill) {
 inline Ref<Texture> solidPicture(int w, int h, Color4B c) {
     return makePicture(w, h, [c](int, int) { return c; });
 }
+
+// The whole last frame read back at once, for tests that look at many pixels.
+class Snapshot {
+public:
+    explicit Snapshot(Renderer& r)
+        : size_(r.pixelSize()), scale_(Director::getInstance().getCanvasScale()) {
+        px_.resize(static_cast<std::size_t>(size_.width * size_.height) * 4);
+        r.impl().readPixels({0, 0, int(size_.width), int(size_.height)}, px_.data());
+    }
+    Color4B at(Vec2 p) const {
+        const int x = int(std::floor(p.x * scale_)),
+                  y = int(std::floor(size_.height - p.y * scale_));
+        if (x < 0 || y < 0 || x >= size_.width || y >= size_.height) return {0, 0, 0, 0};
+        const uint8_t* c = &px_[(std::size_t(y) * std::size_t(size_.width) + x) * 4];
+        return {c[0], c[1], c[2], c[3]};
+    }
+
+private:
+    Size size_;
+    float scale_;
+    std::vector<uint8_t> px_;
+};
 
 class DrawingTest : public ::testing::TestWithParam<Renderer::Backend> {
 protected:
