@@ -164,6 +164,7 @@ void ControlButton::setHighlighted(bool on) {
 
 bool ControlButton::hitTest(Vec2 worldPoint) const {
     const Size size = getContentSize();
+    if (size.width <= 0 || size.height <= 0) return false;
     return canTouchAt(*this, worldPoint) &&
            Rect{0, 0, size.width, size.height}.containsPoint(convertToNodeSpace(worldPoint));
 }

@@ -44,6 +44,7 @@ void MenuItem::activate() {
 
 bool MenuItem::hitTest(Vec2 worldPoint) const {
     const Size size = getContentSize();
+    if (size.width <= 0 || size.height <= 0) return false;
     return canTouchAt(*this, worldPoint) &&
            Rect{0, 0, size.width, size.height}.containsPoint(convertToNodeSpace(worldPoint));
 }
