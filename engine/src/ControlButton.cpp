@@ -1,5 +1,6 @@
 #include "bk/ControlButton.h"
 
+#include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/ScrollView.h"
 
@@ -169,7 +170,14 @@ bool ControlButton::hitTest(Vec2 worldPoint) const {
            Rect{0, 0, size.width, size.height}.containsPoint(convertToNodeSpace(worldPoint));
 }
 
+void ControlButton::dropStaleTouch(int beganId) {
+    if (touchId_ == -1) return;
+    if (touchId_ == beganId || !Director::getInstance().events().isTouchDown(touchId_))
+        cancelTouch();
+}
+
 bool ControlButton::touchBegan(Touch* t) {
+    dropStaleTouch(t->getId());
     if (!enabled_ || touchId_ != -1 || !hitTest(t->getLocation())) return false;
     touchId_ = t->getId();
     setHighlighted(true);
@@ -190,6 +198,11 @@ void ControlButton::touchEnded(Touch* t) {
     Ref<Node> hold = shared_from_this();
     std::vector<Handler> handlers = handlers_;
     for (auto& h : handlers) h(this);
+}
+
+void ControlButton::resume() {
+    Node::resume();
+    dropStaleTouch();
 }
 
 void ControlButton::onExit() {

@@ -220,7 +220,14 @@ void Menu::release() {
     touchId_ = -1;
 }
 
+// A touch that ended unseen (while paused) or was forgotten must not keep the menu busy.
+void Menu::dropStaleTouch(int beganId) {
+    if (touchId_ == -1) return;
+    if (touchId_ == beganId || !Director::getInstance().events().isTouchDown(touchId_)) release();
+}
+
 bool Menu::touchBegan(Touch* t) {
+    dropStaleTouch(t->getId());
     if (!enabled_ || touchId_ != -1) return false;
     MenuItem* item = itemAt(t->getLocation());
     if (!item) return false;
@@ -247,6 +254,11 @@ void Menu::touchEnded(Touch* t) {
 
 void Menu::touchCancelled(Touch* t) {
     if (t->getId() == touchId_) release();
+}
+
+void Menu::resume() {
+    Layer::resume();
+    dropStaleTouch();
 }
 
 void Menu::onExit() {

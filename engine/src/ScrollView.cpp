@@ -144,6 +144,11 @@ void ScrollView::onEnter() {
     scheduleUpdate();
 }
 
+void ScrollView::resume() {
+    Node::resume();
+    dropStaleTouch();
+}
+
 void ScrollView::onExit() {
     // A touch in flight is forgotten with the scene it belonged to.
     touchId_ = -1;
@@ -154,7 +159,18 @@ void ScrollView::onExit() {
 
 // --- touches -------------------------------------------------------------------------------------
 
+// A touch that ended unseen (while paused) or was forgotten must not keep the view busy.
+void ScrollView::dropStaleTouch(int beganId) {
+    if (touchId_ == -1) return;
+    if (touchId_ != beganId && Director::getInstance().events().isTouchDown(touchId_)) return;
+    touchId_ = -1;
+    dragging_ = caughtMoving_ = false;
+    samples_.clear();
+    settle();
+}
+
 bool ScrollView::touchBegan(Touch* t) {
+    dropStaleTouch(t->getId());
     if (!touchEnabled_ || isPaused() || !isRunning() || touchId_ != -1) return false;
     if (!canTouchAt(*this, t->getLocation())) return false;
     touchId_ = t->getId();

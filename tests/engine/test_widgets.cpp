@@ -254,6 +254,36 @@ TEST(Widgets, ButtonRemovedByItsOwnHandlerIsSafe) {
     EXPECT_FALSE(watch);
 }
 
+TEST(Widgets, PressWhoseEndWasMissedWhilePausedDoesNotStick) {
+    Widgets w;
+    auto button = makeButton();
+    button->setPosition({160, 240});
+    w.scene->addChild(button);
+    int fired = 0;
+    button->addTouchUpInside([&](ControlButton*) { ++fired; });
+    auto item = makeItem(w.log, "item");
+    auto menu = Menu::createWithItems({item});
+    menu->setPosition({160, 100});
+    w.scene->addChild(menu);
+
+    w.press({160, 240}, 1);
+    w.press({160, 100}, 2);
+    button->pause();
+    menu->pause();
+    w.lift({160, 240}, 1);  // unseen: their listeners are paused
+    w.lift({160, 100}, 2);
+    button->resume();
+    menu->resume();
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_FALSE(item->isSelected());
+    w.press({160, 240}, 3);
+    w.lift({160, 240}, 3);
+    w.press({160, 100}, 4);
+    w.lift({160, 100}, 4);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"item"}));
+}
+
 TEST(Widgets, HiddenAncestorMakesButtonsAndItemsUntouchable) {
     Widgets w;
     auto holder = Node::create();

@@ -72,6 +72,7 @@ public:
     bool hitTest(Vec2 worldPoint) const;
 
     void onExit() override;
+    void resume() override;
 
     static constexpr Color3B kHighlightedTint{170, 170, 170};
     static constexpr Color3B kDisabledTint{110, 110, 110};
@@ -81,6 +82,8 @@ private:
     void touchMoved(Touch* t);
     void touchEnded(Touch* t);
     void setHighlighted(bool on);
+    // Forgets a press whose touch ended unseen (while paused) or was forgotten.
+    void dropStaleTouch(int beganId = -1);
     void layout();
     void updateLook();
 

@@ -27,6 +27,8 @@ public:
     // starts, so the button under the finger lets go.
     void cancelClaims(int touchId, const TouchListener* keeper);
     std::size_t activeTouchCount() const { return touches_.size(); }
+    // Whether touch `id` is down (began and neither ended nor forgotten).
+    bool isTouchDown(int id) const { return touches_.count(id) != 0; }
 
 private:
     std::vector<TouchListener*> listenersInTouchOrder(Node* scene) const;

@@ -116,6 +116,7 @@ public:
     MenuItem* getSelectedItem() const;
 
     void onExit() override;
+    void resume() override;
 
 private:
     bool touchBegan(Touch* t);
@@ -124,6 +125,7 @@ private:
     void touchCancelled(Touch* t);
     MenuItem* itemAt(Vec2 worldPoint) const;
     void release();
+    void dropStaleTouch(int beganId = -1);
 
     Ref<SingleTouchListener> listener_;
     Handle<MenuItem> tracked_;

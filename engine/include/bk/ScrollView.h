@@ -68,6 +68,7 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    void resume() override;
     void update(float dt) override;
     void visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8_t parentOpacity,
                Color3B parentColor) override;
@@ -84,6 +85,7 @@ private:
     void placeContainer(Vec2 offset);
     void startEasing(Vec2 target, float duration);
     void settle();  // springs back if out of bounds, else stops
+    void dropStaleTouch(int beganId = -1);
 
     Ref<Node> container_;
     Ref<Node> touchNode_;  // in front of the content, so the view sees touches first
