@@ -6,6 +6,13 @@
 
 namespace bk {
 
+namespace {
+bool isEmpty(const std::vector<Ref<Action>>& actions) {
+    return std::none_of(actions.begin(), actions.end(),
+                        [](const Ref<Action>& a) { return a != nullptr; });
+}
+}  // namespace
+
 ActionManager::Entry* ActionManager::find(Node* target) {
     auto it = index_.find(target);
     return it == index_.end() ? nullptr : &entries_[it->second];
@@ -44,12 +51,17 @@ void ActionManager::removeAction(Action* action) {
             if (a.get() == action) {
                 a->stop();
                 a.reset();
+                if (!updating_ && e.target && isEmpty(e.actions)) {
+                    // Leaves the index now, so the node's next action puts it last in the
+                    // order; the slot goes at the next compaction.
+                    index_.erase(e.target);
+                    e.target = nullptr;
+                }
             }
         }
     }
     for (auto& p : pending_)
         if (p.first.get() == action) p.first.reset();
-    if (!updating_) compact();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -58,7 +70,10 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
             if (a && a->getTag() == tag) {
                 a->stop();
                 a.reset();
-                if (!updating_) compact();
+                if (!updating_ && isEmpty(e->actions)) {
+                    index_.erase(e->target);
+                    e->target = nullptr;
+                }
                 return;
             }
         }
@@ -70,7 +85,6 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
             break;
         }
     }
-    if (!updating_) compact();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
@@ -81,12 +95,13 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
                 a.reset();
             }
         }
-        e->target = nullptr;  // the entry goes at the next compaction
+        // The entry goes at the end of the next update: compacting here would make removing
+        // many nodes at once (a scene change) quadratic.
+        e->target = nullptr;
     }
     for (auto& p : pending_)
         if (p.second == target) p.first.reset();
     index_.erase(target);
-    if (!updating_) compact();
 }
 
 Action* ActionManager::getActionByTag(int tag, Node* target) const {
@@ -150,23 +165,24 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::compact() {
-    bool changed = false;
-    for (auto& e : entries_) {
-        auto before = e.actions.size();
+    // Drops empty slots and entries in place, keeping the order; only entries that move are
+    // re-indexed.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
         e.actions.erase(std::remove(e.actions.begin(), e.actions.end(), nullptr), e.actions.end());
-        if (e.actions.size() != before) changed = true;
         if (e.target && e.actions.empty()) {
             index_.erase(e.target);
             e.target = nullptr;
-            changed = true;
         }
+        if (!e.target) continue;
+        if (out != i) {
+            entries_[out] = std::move(e);
+            index_[entries_[out].target] = out;
+        }
+        ++out;
     }
-    if (!changed) return;
-    entries_.erase(
-        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.target; }),
-        entries_.end());
-    index_.clear();
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].target] = i;
+    entries_.resize(out);
 }
 
 std::size_t ActionManager::targetCount() const {

@@ -115,3 +115,30 @@ TEST(ActionManager, RunsNodesInTheOrderTheyFirstGotAnAction) {
     f.stage.step();
     EXPECT_EQ(order, "ba1a2");
 }
+
+TEST(ActionManager, StoppedEntriesGoAtTheNextStepAndTheOrderHolds) {
+    Fixture f;
+    auto a = f.add(f.scene.get());
+    auto b = f.add(f.scene.get());
+    auto c = f.add(f.scene.get());
+    std::string order;
+    auto tick = [&order](const char* name) {
+        return RepeatForever::create(CallFunc::create([&order, name] { order += name; }));
+    };
+    a->runAction(tick("a"));
+    b->runAction(tick("b"));
+    c->runAction(tick("c"));
+    b->stopAllActions();  // outside the step: its entry lingers until the next one
+    b->runAction(tick("B"));
+    EXPECT_EQ(f.stage.director().actions().targetCount(), 3u);
+    f.stage.step();
+    EXPECT_EQ(order, "acB");
+
+    a->stopAction(a->getActionByTag(-1));
+    EXPECT_EQ(a->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(f.stage.director().actions().targetCount(), 2u);
+    a->runAction(tick("A"));
+    order.clear();
+    f.stage.step(2);
+    EXPECT_EQ(order, "cBAcBA");
+}
