@@ -585,6 +585,7 @@ struct NodeGraphBuilder {
     using GraphSpec = nodegraph::GraphSpec;
 
     Node* owner = nullptr;
+    bool standIns = false;
 
     static Ref<Node> emptyRoot(const std::string& file, Node* owner) {
         auto root = std::make_shared<GraphRootNode<Node>>();
@@ -649,6 +650,13 @@ struct NodeGraphBuilder {
     Ref<Node> make(const NodeSpec& spec, std::unordered_map<std::string, Node*>& ids) {
         Ref<Node> node;
         Node* childParent = nullptr;
+        if (standIns && spec.kind != Kind::Ref && spec.kind != Kind::Node &&
+            spec.kind != Kind::Layer && spec.kind != Kind::ColorLayer) {
+            node = Node::create();
+            if (spec.viewSize) node->setContentSize(*spec.viewSize);
+            fill(*node, node.get(), spec, ids);
+            return node;
+        }
         switch (spec.kind) {
             case Kind::Node:
                 node = Node::create();
@@ -732,7 +740,7 @@ Ref<Node> NodeGraphReader::readFile(const std::string& file, Node* owner) {
             const std::string path = files_.fullPathForFilename(file);
             nodegraph::Parser parser(files_);
             auto spec = parser.parseText(*source, file, path, 1);
-            NodeGraphBuilder builder{owner};
+            NodeGraphBuilder builder{owner, standIns_};
             return builder.buildGraph(*spec);
         } catch (const nodegraph::Fault& fault) {
             error_ = fault.what;
@@ -750,7 +758,7 @@ Ref<Node> NodeGraphReader::readString(const std::string& source, const std::stri
     try {
         nodegraph::Parser parser(files_);
         auto spec = parser.parseText(source, nameForLog, "\n" + nameForLog, 1);
-        NodeGraphBuilder builder{owner};
+        NodeGraphBuilder builder{owner, standIns_};
         return builder.buildGraph(*spec);
     } catch (const nodegraph::Fault& fault) {
         error_ = fault.what;

@@ -63,9 +63,15 @@ public:
                          Node* owner = nullptr);
     const std::string& lastError() const { return error_; }
 
+    // Stand-ins: every kind that draws is made as a plain node with the same common properties
+    // (a scroll view holds its children itself), so no picture, font or particle file is opened.
+    // For checking files and for fuzzing; tags, ids and timelines stay as they are.
+    void setStandIns(bool on) { standIns_ = on; }
+
 private:
     const FileUtils& files_;
     std::string error_;
+    bool standIns_ = false;
 };
 
 // Reads `file` through the director's search paths.
