@@ -99,7 +99,7 @@ private:
     bool invulnerable = false;
     bool introStarted = false;
     unsigned sailingSoundId = 0;
-    int dropSoundCooldown = 0;
+    [[maybe_unused]] int dropSoundCooldown = 0;  // used once collisions land
     bk::Handle<bk::ControlButton> shipyardButton, shareButton, moreGamesButton, pauseButton, settingsButton;
     bk::Handle<bk::LabelTTF> bankLabel;
     bk::Handle<bk::Sprite> bankCoinIcon;
@@ -107,10 +107,10 @@ private:
     bool gameOver = false;
     bk::RefList<bk::Node> activePatterns;
     bk::RefList<bk::Node> treasureBoxes;
-    float subRoundClock = 0;
-    float subRoundInterval = 0;
+    [[maybe_unused]] float subRoundClock = 0;  // used once rounds land
+    [[maybe_unused]] float subRoundInterval = 0;
     bk::Handle<bk::LabelTTF> scoreLabel;
-    int score = 0;
+    [[maybe_unused]] int score = 0;  // used once scoring lands
     bk::Handle<bk::Sprite> scoreCoinIcon;
     bk::Handle<bk::Node> earthMove, earthMove01, earthShadow;
     bk::Handle<bk::Sprite> earthLand;

@@ -128,7 +128,11 @@ void Node::detachChild(std::size_t index, bool cleanupToo) {
     if (child->running_) child->onExit();
     if (cleanupToo) child->cleanup();
     child->parent_ = nullptr;
-    // onExit may have changed the list; find the child again.
+    // onExit may have changed the list; find the child again unless it is still in place.
+    if (index < children_.size() && children_[index] == child) {
+        children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+        return;
+    }
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) children_.erase(it);
 }
