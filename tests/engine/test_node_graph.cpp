@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "bk/ControlButton.h"
@@ -451,4 +453,23 @@ TEST(NodeGraph, ACallbackMayDropTheGraph) {
     root.reset();
     stage.step(1, 5.0f);
     EXPECT_FALSE(watch);
+}
+
+// The example in docs/node-graph.md is a file the reader takes (refs from the fixtures).
+TEST(NodeGraph, TheDocumentedExampleLoads) {
+    GraphStage stage;
+    std::ifstream in(BK_SOURCE_DIR "/docs/node-graph.md");
+    const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t start = doc.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = doc.find("```", start + 8);
+    NodeGraphReader reader(stage.director().files());
+    reader.setStandIns(true);
+    Ref<Node> card = reader.readString(doc.substr(start + 8, end - start - 8), "card.ccbi");
+    ASSERT_EQ(reader.lastError(), "");
+    EXPECT_EQ(card->getChildrenCount(), 10u);
+    EXPECT_NE(card->getChildByTag(50)->getChildByTag(3), nullptr);
+    AnimationManager* anim = animationManagerOf(card.get());
+    EXPECT_EQ(anim->getRunningSequenceName(), "Default Timeline");
+    EXPECT_FLOAT_EQ(anim->getSequenceDuration("rock"), 2);
 }

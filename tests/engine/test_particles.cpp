@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "bk/Plist.h"
 #include "bk/Scene.h"
 #include "support/Stage.h"
+#include "test_drawing_fixture.h"
 
 using namespace bk;
 
@@ -243,3 +246,54 @@ TEST(Particles, DefinitionChecksTypesAndRanges) {
     // Emission rate by default: the cap over the lifetime.
     EXPECT_FLOAT_EQ(ParticleSystem::createWithDefinition(*d)->getEmissionRate(), 5.0f);
 }
+
+// The example in docs/particles.md is a file the reader takes.
+TEST(Particles, TheDocumentedExampleParses) {
+    std::ifstream in(BK_SOURCE_DIR "/docs/particles.md");
+    const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t start = doc.find("```xml\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = doc.find("```", start + 7);
+    std::string error;
+    auto d =
+        parseParticleDefinition(parsePlist(doc.substr(start + 7, end - start - 7), "doc"), &error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_EQ(d->totalParticles, 120);
+    EXPECT_EQ(d->blend, BlendMode::Additive);
+    EXPECT_FLOAT_EQ(d->angle, 270);
+}
+
+class ParticleDrawing : public test::DrawingTest {};
+
+// Two particles on one spot, through the renderer in one batch: additive adds, normal covers.
+TEST_P(ParticleDrawing, OneBatchPerSystemBlendedAsTheFileSays) {
+    ParticleDefinition d = still();
+    d.totalParticles = 2;
+    d.emissionRate = 120;
+    d.startSize = 20;
+    d.startColor = {100, 0, 0, 255};
+    d.blend = BlendMode::Additive;
+    auto glow = ParticleSystem::createWithDefinition(d);
+    glow->setPosition({100, 240});
+    d.blend = BlendMode::Normal;
+    auto plain = ParticleSystem::createWithDefinition(d);
+    plain->setPosition({220, 240});
+    scene().addChild(glow);
+    stage().step(1, kFrame);
+    ASSERT_EQ(glow->getParticleCount(), 2u);
+    drawFrame();
+    EXPECT_EQ(renderer().lastFrameStats().drawCalls, 1);
+    EXPECT_EQ(renderer().lastFrameStats().triangles, 4);
+    EXPECT_TRUE(test::near(at({100, 240}), {200, 0, 0, 255}, 12));
+    EXPECT_TRUE(test::near(at({100, 255}), test::kBlack, 0));  // outside the 20-point dot
+
+    scene().addChild(plain);
+    stage().step(1, kFrame);
+    glow->setOpacity(128);
+    drawFrame();
+    EXPECT_EQ(renderer().lastFrameStats().drawCalls, 2);
+    EXPECT_TRUE(test::near(at({100, 240}), {100, 0, 0, 255}, 12));
+    EXPECT_TRUE(test::near(at({220, 240}), {100, 0, 0, 255}, 12));
+}
+
+BK_DRAWING_BACKENDS(ParticleDrawing);
