@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "backend/SdlAudio.h"
 #include "bk/Log.h"
@@ -198,6 +200,23 @@ TEST_F(SdlAudioTest, BackgroundPauseKeepsTheGamesOwnPauses) {
     EXPECT_FALSE(audio.isMusicPlaying());  // paused by the game before going away
     audio.resumeMusic();
     EXPECT_TRUE(audio.isMusicPlaying());
+}
+
+// SDL_mixer takes a pause made while SDL's millisecond clock reads 0 for no pause at all.
+TEST_F(SdlAudioTest, PausesHoldInTheClocksFirstMillisecond) {
+    const std::pair<const char*, void (*)(SdlAudio&, EffectId)> pauses[] = {
+        {"pauseEffect", [](SdlAudio& audio, EffectId id) { audio.pauseEffect(id); }},
+        {"pauseAllEffects", [](SdlAudio& audio, EffectId) { audio.pauseAllEffects(); }},
+        {"pauseAll", [](SdlAudio& audio, EffectId) { audio.pauseAll(); }},
+    };
+    for (const auto& [name, pause] : pauses) {
+        SDL_Quit();  // restarts the clock at 0 when the audio below opens
+        SdlAudio audio(resolver());
+        ASSERT_TRUE(audio.ok());
+        const EffectId id = audio.playEffect("tone.wav", true);
+        pause(audio, id);
+        EXPECT_EQ(Mix_Paused(-1), 1) << name;
+    }
 }
 
 TEST_F(SdlAudioTest, VolumesAreClamped) {

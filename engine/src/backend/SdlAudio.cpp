@@ -27,6 +27,17 @@ int pitchKey(float pitch) {
     return static_cast<int>(std::lround(pitch * kPitchSteps));
 }
 
+// SDL_mixer marks a paused channel with the SDL_GetTicks() of the pause, so a pause made while
+// that clock reads 0 (its first millisecond, or when the 32-bit count wraps) is lost. When that
+// happens, wait for the clock to move on and pause again.
+void pauseChannel(int channel) {
+    Mix_Pause(channel);
+    if (Mix_Playing(channel) != 0 && Mix_Paused(channel) == 0) {
+        SDL_Delay(1);  // afterwards the clock reads at least 1
+        Mix_Pause(channel);
+    }
+}
+
 }  // namespace
 
 SdlAudio::SdlAudio(Resolver resolve) : resolve_(std::move(resolve)) {
@@ -239,7 +250,7 @@ EffectId SdlAudio::playEffect(const std::string& file, bool loop, float pitch, f
 
 void SdlAudio::pauseEffect(EffectId id) {
     const int channel = channelOf(id);
-    if (channel >= 0) Mix_Pause(channel);
+    if (channel >= 0) pauseChannel(channel);
 }
 
 void SdlAudio::resumeEffect(EffectId id) {
@@ -261,7 +272,8 @@ void SdlAudio::stopAllEffects() {
 }
 
 void SdlAudio::pauseAllEffects() {
-    if (open_) Mix_Pause(-1);
+    if (!open_) return;
+    for (int i = 0; i < kChannels; ++i) pauseChannel(i);
 }
 
 void SdlAudio::resumeAllEffects() {
@@ -288,7 +300,7 @@ void SdlAudio::pauseAll() {
     if (!open_) return;
     for (int i = 0; i < kChannels; ++i) {
         if (Mix_Playing(i) != 0 && Mix_Paused(i) == 0) {
-            Mix_Pause(i);
+            pauseChannel(i);
             channels_[static_cast<std::size_t>(i)].pausedForBackground = true;
         }
     }
