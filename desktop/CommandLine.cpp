@@ -38,8 +38,8 @@ struct OptionSpec {
 };
 
 std::string setScene(HostOptions& o, const std::string& v) {
-    if (!isOneOf(v, {"main", "drimble", "pellix", "tundrel"})) {
-        return "--scene: unknown scene " + quoted(v) + " (main, drimble, pellix or tundrel)";
+    if (!isOneOf(v, {"main", "drimble", "pellix", "tundrel", "demo"})) {
+        return "--scene: unknown scene " + quoted(v) + " (main, drimble, pellix, tundrel or demo)";
     }
     o.scene = v;
     return {};
@@ -203,7 +203,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
 std::string usageText() {
     return "usage: brakkel [options]\n"
            "\n"
-           "  --scene NAME       first scene: main (default), drimble, pellix, tundrel\n"
+           "  --scene NAME       first scene: main (default), drimble, pellix, tundrel;\n"
+           "                     demo runs the engine demonstration\n"
            "  --headless         no window and no audio device; draw offscreen\n"
            "  --frames N         stop after N frames (with --headless: default 600)\n"
            "  --data DIR         the writable folder (settings.json, share.jpg);\n"

@@ -30,7 +30,7 @@ struct HostOptions {
     static constexpr int kDefaultHeight = 960;
     static constexpr int kMaxSize = 8192;
 
-    std::string scene = "main";  // main, drimble, pellix, tundrel
+    std::string scene = "main";  // main, drimble, pellix, tundrel, demo
     bool headless = false;
     long frames = kUnlimitedFrames;  // > 0 when given; 600 headless by default
     std::string dataDir;             // empty: not given (see defaultDataDir)

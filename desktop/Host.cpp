@@ -1,0 +1,635 @@
+#include "Host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "../engine/src/backend/SdlAudio.h"
+#include "DemoScene.h"
+#include "HostParts.h"
+#include "MessageLog.h"
+#include "SceneRegistry.h"
+#include "TouchScript.h"
+#include "bk/Director.h"
+#include "bk/FileUtils.h"
+#include "bk/Log.h"
+#include "bk/ParticleSystem.h"
+#include "bk/Renderer.h"
+#include "bk/Settings.h"
+
+namespace bk::host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kWindowTitle = "Brakkel";
+constexpr float kDesignWidth = 320, kDesignHeight = 480;
+constexpr float kContentScale = 2.0f;
+// Waking a little before the frame is due leaves the rest to vsync where there is one.
+constexpr auto kPacingMargin = std::chrono::milliseconds(1);
+
+void sayError(const std::string& line) {
+    std::fprintf(stderr, "brakkel: %s\n", line.c_str());
+}
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] != '\0';
+}
+
+std::string executableDir() {
+    char* base = SDL_GetBasePath();  // needs no SDL_Init
+    std::string dir = base ? base : "";
+    SDL_free(base);
+    return dir;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+class Host {
+public:
+    Host(const HostOptions& options, const HostSetup& setup)
+        : options_(options), setup_(setup), shots_(options.shots) {}
+    ~Host() { shutDown(); }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    int run();
+
+private:
+    int openOutputs();
+    int openDisplay();
+    int openRenderer();
+    void setUpDirector();
+    bool startGame();
+    void minimalStartUp();
+    void loop();
+    int finish();
+    void shutDown();
+
+    // Input of one frame.
+    bool pollWindow();  // true when the window was closed
+    bool playScript();  // true when the script quits
+    void deliver(const TouchEvent& event, Lifecycle::Cause cause);
+    void liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint);
+    void apply(Lifecycle::Change change);
+    void cancelLiveTouches();
+    Vec2 windowToDesign(float x, float y) const;
+    Vec2 fingerToDesign(float nx, float ny) const;
+    void handleKey(const SDL_KeyboardEvent& key, bool down);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+
+    bool shouldDraw(bool shotDue) const;
+    void draw();
+    void writeShots(bool last);
+    void logAudio();
+    void pace(Clock::time_point frameStart) const;
+
+    const HostOptions& options_;
+    const HostSetup& setup_;
+    ShotPlan shots_;
+    long frame_ = 0;
+    bool shotFailed_ = false;
+
+    std::unique_ptr<FILE, FileCloser> logFile_;
+    TouchScriptPlayer player_;
+    std::unique_ptr<TouchScriptWriter> recorder_;
+    std::unique_ptr<MessageLog> messages_;  // handed to the director
+    std::string dataDir_;
+    bool videoInit_ = false;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<bk::Application> app_;
+    RecordingAudio* recordingAudio_ = nullptr;  // headless, owned by the director
+    std::size_t audioCallsLogged_ = 0;
+    DrawPolicy drawPolicy_ = DrawPolicy::EveryFrame;
+
+    Lifecycle lifecycle_;
+    std::map<int, Vec2> liveTouches_;  // live touches down, by id, at their last place
+    bool mouseDown_ = false;
+    bool leftKeyDown_ = false, rightKeyDown_ = false;
+    FingerIds fingers_;
+    bool directorMade_ = false;
+    bool shutDown_ = false;
+};
+
+int Host::run() {
+    // Until the set-up has worked, what the engine logs to standard error is held back: a
+    // failure is told in one line of our own, and the held lines matter only on success.
+    std::vector<std::string> held;
+    if (options_.logFile.empty()) {
+        bk::setLogSink([&held](const std::string& line) { held.push_back(line); });
+    }
+    int rc = openOutputs();
+    if (rc == kExitOk && !options_.headless) rc = openDisplay();
+    if (rc == kExitOk) rc = openRenderer();
+    if (options_.logFile.empty()) {
+        bk::setLogSink({});
+        if (rc == kExitOk) {
+            for (const std::string& line : held) bk::log("%s", line.c_str());
+        }
+    }
+    if (rc != kExitOk) return rc;
+    setUpDirector();
+    if (!startGame()) return kExitFailed;
+    loop();
+    return finish();
+}
+
+// --- set-up ----------------------------------------------------------------------------------
+
+int Host::openOutputs() {
+    if (!options_.logFile.empty()) {
+        logFile_.reset(std::fopen(options_.logFile.c_str(), "w"));
+        if (!logFile_) {
+            sayError("--log: cannot write '" + options_.logFile + "' (" + std::strerror(errno) +
+                     ")");
+            return kExitUsage;
+        }
+        FILE* file = logFile_.get();
+        bk::setLogSink([file](const std::string& line) {
+            std::fprintf(file, "%s\n", line.c_str());
+            std::fflush(file);
+        });
+    }
+    if (!options_.inputFile.empty()) {
+        TouchScriptResult script = readTouchScript(options_.inputFile);
+        if (!script.ok()) {
+            sayError(script.error);
+            return kExitUsage;
+        }
+        player_ = TouchScriptPlayer(std::move(script.events));
+    }
+    if (!options_.recordFile.empty()) {
+        recorder_ = std::make_unique<TouchScriptWriter>(options_.recordFile);
+        if (!recorder_->ok()) {
+            sayError("--record: cannot write '" + options_.recordFile + "'");
+            return kExitUsage;
+        }
+    }
+    messages_ = std::make_unique<MessageLog>([this] { return frame_; }, options_.messagesFile);
+    if (!options_.messagesFile.empty() && !messages_->writesFile()) {
+        sayError("--messages: cannot write '" + options_.messagesFile + "'");
+        return kExitUsage;
+    }
+
+    directorMade_ = true;
+    FileUtils& files = Director::getInstance().files();
+    dataDir_ = options_.dataDir.empty()
+                   ? defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                   : options_.dataDir;
+    if (!files.setWritablePath(dataDir_)) {
+        if (!options_.dataDir.empty()) {
+            sayError("--data: cannot use the folder '" + dataDir_ + "'");
+            return kExitUsage;
+        }
+        bk::log("host: no writable folder (%s); settings stay in memory", dataDir_.c_str());
+        dataDir_.clear();
+    }
+    return kExitOk;
+}
+
+int Host::openDisplay() {
+    const bool driverChosen = isSet("SDL_VIDEODRIVER");
+    if (!driverChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        sayError(
+            "no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run "
+            "without a window");
+        return kExitUsage;
+    }
+    // Touch screens give finger events; mouse events made from them would be a second finger.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        sayError(std::string("no display (") + SDL_GetError() +
+                 "); use --headless to run without a window");
+        return kExitUsage;
+    }
+    videoInit_ = true;
+    return kExitOk;
+}
+
+int Host::openRenderer() {
+    if (options_.headless) {
+        const Size size{static_cast<float>(options_.width), static_cast<float>(options_.height)};
+        renderer_ = Renderer::createOffscreen(size);
+        if (!renderer_) {
+            sayError(std::string("cannot draw offscreen (") + SDL_GetError() + ")");
+            return kExitFailed;
+        }
+        drawPolicy_ = drawPolicyFromEnv(std::getenv("BRAKKEL_DRAW"));
+        return kExitOk;
+    }
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    const PixelSize size = chooseWindowSize(options_, usable.w, usable.h);
+    renderer_ = Renderer::createWindow(
+        kWindowTitle, {static_cast<float>(size.width), static_cast<float>(size.height)});
+    if (!renderer_) {
+        sayError(std::string("cannot open a window (") + SDL_GetError() +
+                 "); use --headless to run without one");
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+void Host::setUpDirector() {
+    Director& director = Director::getInstance();
+    director.setRenderer(renderer_.get());
+    director.setFrameSize(renderer_->pixelSize());
+
+    const char* contentEnv = std::getenv("BRAKKEL_CONTENT");
+    const std::string content =
+        findContentDir(contentEnv, executableDir(), setup_.builtInContentDir);
+    if (contentEnv && contentEnv[0] != '\0' && content.rfind(contentEnv, 0) != 0) {
+        bk::log("host: BRAKKEL_CONTENT '%s' is not a folder; ignored", contentEnv);
+    }
+    if (content.empty()) {
+        bk::log("host: no content folder found; pictures and sounds will be missing");
+    } else {
+        bk::log("host: content from %s", content.c_str());
+    }
+    director.files().setDefaultRoot(content);
+
+    director.setSettings(std::make_unique<Settings>(dataDir_));
+    director.setPlatform(std::move(messages_));
+
+    Device& device = director.device();
+    device.language = options_.language;
+    device.platform = options_.platform;
+    device.seed = options_.seed;
+    if (options_.seed) ParticleSystem::setSeed(*options_.seed);
+
+    if (options_.headless) {
+        auto audio = std::make_unique<RecordingAudio>();
+        if (logFile_) recordingAudio_ = audio.get();
+        director.setAudio(std::move(audio));
+    } else {
+        director.setAudio(std::make_unique<SdlAudio>([](const std::string& file) {
+            Director* d = Director::instanceIfAlive();
+            return d ? d->files().fullPathForFilename(file) : std::string();
+        }));
+        director.setViewTitle(kWindowTitle);
+    }
+}
+
+bool Host::startGame() {
+    const std::string& name = options_.scene;
+    const bool gameScene = name != kDemoSceneName && isSceneRegistered(name);
+    if (gameScene && setup_.makeApplication) {
+        app_ = setup_.makeApplication(name);
+        if (!app_ || !app_->applicationDidFinishLaunching()) {
+            sayError("the game did not start (see the log)");
+            return false;
+        }
+        return true;
+    }
+    minimalStartUp();
+    Ref<Scene> scene = gameScene ? createRegisteredScene(name) : nullptr;
+    if (!scene) {
+        if (name != kDemoSceneName) {
+            bk::log("host: the game has no scene \"%s\" yet; running the engine demo",
+                    name.c_str());
+        }
+        scene = createDemoScene();
+    }
+    Director::getInstance().runWithScene(scene);
+    return true;
+}
+
+// What the game's start-up does when there is no game to do it.
+void Host::minimalStartUp() {
+    Director& director = Director::getInstance();
+    director.setDesignResolutionSize({kDesignWidth, kDesignHeight});
+    director.setContentScaleFactor(kContentScale);
+    director.setAnimationInterval(1.0 / 60);
+    FileUtils& files = director.files();
+    files.addSearchPath("publish");
+    files.addSearchPath("sample");
+    files.addSearchResolutionsOrder("resources-iphonehd");
+}
+
+// --- the loop ----------------------------------------------------------------------------------
+
+void Host::loop() {
+    Director& director = Director::getInstance();
+    const double interval =
+        director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
+    Clock::time_point previous = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(interval));
+    for (frame_ = 0;; ++frame_) {
+        const Clock::time_point start = Clock::now();
+        bool quit = false;
+        if (!options_.headless) quit = pollWindow();
+        quit = playScript() || quit;
+
+        float dt = kHeadlessFrameTime;
+        if (!options_.headless) {
+            dt = std::chrono::duration<float>(start - previous).count();
+            dt = std::clamp(dt, 0.0f, kMaxFrameTime);
+        }
+        previous = start;
+        director.mainLoop(dt);
+        logAudio();
+
+        const bool last =
+            quit || director.isEnded() || (options_.frames > 0 && frame_ + 1 >= options_.frames);
+        if (shouldDraw(shots_.due(frame_, last))) draw();
+        writeShots(last);
+        if (last) break;
+        if (!options_.headless) pace(start);
+    }
+}
+
+bool Host::shouldDraw(bool shotDue) const {
+    if (shotDue) return true;
+    if (options_.headless) return drawPolicy_ == DrawPolicy::EveryFrame;
+    SDL_Window* window = renderer_->window();
+    return !(window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED));
+}
+
+void Host::draw() {
+    renderer_->beginFrame();
+    Director::getInstance().drawScene(*renderer_);
+    renderer_->endFrame();
+}
+
+void Host::writeShots(bool last) {
+    for (const std::string& file : shots_.take(frame_, last)) {
+        if (renderer_->savePng(file)) {
+            bk::log("host: frame %ld written to %s", frame_, file.c_str());
+        } else {
+            sayError("--shot: cannot write '" + file + "'");
+            shotFailed_ = true;
+        }
+    }
+}
+
+void Host::logAudio() {
+    if (!recordingAudio_) return;
+    const auto& calls = recordingAudio_->calls();
+    if (calls.size() < audioCallsLogged_) audioCallsLogged_ = 0;  // the game cleared them
+    for (; audioCallsLogged_ < calls.size(); ++audioCallsLogged_) {
+        bk::log("audio: %s", calls[audioCallsLogged_].c_str());
+    }
+}
+
+void Host::pace(Clock::time_point frameStart) const {
+    double interval = Director::getInstance().getAnimationInterval();
+    if (interval <= 0) interval = 1.0 / 60;
+    const auto due =
+        frameStart +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval)) -
+        kPacingMargin;
+    if (Clock::now() < due) std::this_thread::sleep_until(due);
+}
+
+// --- input ---------------------------------------------------------------------------------------
+
+bool Host::playScript() {
+    bool quit = false;
+    for (const TouchEvent& event : player_.eventsFor(frame_)) {
+        if (event.kind == TouchEvent::Kind::Quit) quit = true;
+        deliver(event, Lifecycle::Cause::Script);
+    }
+    return quit;
+}
+
+void Host::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
+    TouchEvent now = event;
+    now.frame = frame_;
+    switch (event.kind) {
+        case TouchEvent::Kind::Background:
+            apply(lifecycle_.background(cause));
+            return;
+        case TouchEvent::Kind::Foreground:
+            apply(lifecycle_.foreground(cause));
+            return;
+        case TouchEvent::Kind::Quit:
+            if (recorder_) recorder_->write(now);
+            return;
+        default:
+            if (recorder_) recorder_->write(now);
+            Director::getInstance().queueTouch(touchPhaseOf(event.kind), event.id,
+                                               {event.x, event.y});
+    }
+}
+
+void Host::liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint) {
+    if (kind == TouchEvent::Kind::Down || kind == TouchEvent::Kind::Move) {
+        liveTouches_[id] = designPoint;
+    } else {
+        liveTouches_.erase(id);
+    }
+    TouchEvent event;
+    event.kind = kind;
+    event.id = id;
+    event.x = designPoint.x;
+    event.y = designPoint.y;
+    deliver(event, Lifecycle::Cause::Window);
+}
+
+void Host::apply(Lifecycle::Change change) {
+    if (change == Lifecycle::Change::None) return;
+    Director& director = Director::getInstance();
+    TouchEvent event;
+    event.frame = frame_;
+    if (change == Lifecycle::Change::ToBackground) {
+        cancelLiveTouches();
+        event.kind = TouchEvent::Kind::Background;
+        if (recorder_) recorder_->write(event);
+        bk::log("host: frame %ld: to the background", frame_);
+        if (app_) {
+            app_->applicationDidEnterBackground();
+        } else {
+            director.stopAnimation();
+            director.audio().pauseAll();
+        }
+    } else {
+        event.kind = TouchEvent::Kind::Foreground;
+        if (recorder_) recorder_->write(event);
+        bk::log("host: frame %ld: back to the foreground", frame_);
+        if (app_) {
+            app_->applicationWillEnterForeground();
+        } else {
+            director.startAnimation();
+            director.audio().resumeAll();
+        }
+    }
+}
+
+// A phone takes every finger away when the app leaves the screen.
+void Host::cancelLiveTouches() {
+    const std::map<int, Vec2> down = std::move(liveTouches_);
+    liveTouches_.clear();
+    mouseDown_ = leftKeyDown_ = rightKeyDown_ = false;
+    fingers_.clear();
+    for (const auto& [id, point] : down) liveTouch(TouchEvent::Kind::Cancel, id, point);
+}
+
+Vec2 Host::windowToDesign(float x, float y) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(renderer_->window(), &w, &h);
+    const Size pixels = renderer_->pixelSize();
+    const float sx = w > 0 ? pixels.width / static_cast<float>(w) : 1.0f;
+    const float sy = h > 0 ? pixels.height / static_cast<float>(h) : 1.0f;
+    return Director::getInstance().pixelToDesign({x * sx, y * sy});
+}
+
+Vec2 Host::fingerToDesign(float nx, float ny) const {
+    const Size pixels = renderer_->pixelSize();
+    return Director::getInstance().pixelToDesign({nx * pixels.width, ny * pixels.height});
+}
+
+bool Host::pollWindow() {
+    bool quit = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        const bool away = lifecycle_.inBackground();
+        switch (e.type) {
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                handleWindowEvent(e.window);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                handleKey(e.key, e.type == SDL_KEYDOWN);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (away || e.button.which == SDL_TOUCH_MOUSEID ||
+                    e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                mouseDown_ = true;
+                liveTouch(
+                    TouchEvent::Kind::Down, kMouseTouchId,
+                    windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
+                liveTouch(
+                    TouchEvent::Kind::Move, kMouseTouchId,
+                    windowToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (!mouseDown_ || e.button.which == SDL_TOUCH_MOUSEID ||
+                    e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                mouseDown_ = false;
+                liveTouch(
+                    TouchEvent::Kind::Up, kMouseTouchId,
+                    windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                break;
+            case SDL_FINGERDOWN:
+                if (away) break;
+                if (auto id = fingers_.press(e.tfinger.fingerId)) {
+                    liveTouch(TouchEvent::Kind::Down, *id,
+                              fingerToDesign(e.tfinger.x, e.tfinger.y));
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if (auto id = fingers_.find(e.tfinger.fingerId)) {
+                    liveTouch(TouchEvent::Kind::Move, *id,
+                              fingerToDesign(e.tfinger.x, e.tfinger.y));
+                }
+                break;
+            case SDL_FINGERUP:
+                if (auto id = fingers_.release(e.tfinger.fingerId)) {
+                    liveTouch(TouchEvent::Kind::Up, *id, fingerToDesign(e.tfinger.x, e.tfinger.y));
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return quit;
+}
+
+void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
+    if (key.repeat) return;
+    const SDL_Keycode code = key.keysym.sym;
+    if (down && (code == SDLK_ESCAPE || code == SDLK_p)) {
+        apply(lifecycle_.toggle());
+        return;
+    }
+    if (code != SDLK_LEFT && code != SDLK_RIGHT) return;
+    const bool right = code == SDLK_RIGHT;
+    bool& held = right ? rightKeyDown_ : leftKeyDown_;
+    if (down == held || (down && lifecycle_.inBackground())) return;
+    held = down;
+    const Vec2 point = arrowKeyPoint(right, Director::getInstance().getVisibleSize());
+    liveTouch(down ? TouchEvent::Kind::Down : TouchEvent::Kind::Up,
+              right ? kRightKeyTouchId : kLeftKeyTouchId, point);
+}
+
+void Host::handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Director::getInstance().setFrameSize(renderer_->pixelSize());
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            apply(lifecycle_.background(Lifecycle::Cause::Window));
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            apply(lifecycle_.foreground(Lifecycle::Cause::Window));
+            break;
+        default:
+            break;
+    }
+}
+
+// --- the end -------------------------------------------------------------------------------------
+
+int Host::finish() {
+    int rc = kExitOk;
+    if (!Director::getInstance().settings().flush()) rc = kExitFailed;
+    for (const ShotRequest& shot : shots_.untaken()) {
+        sayError("--shot " + std::to_string(shot.frame) + ":" + shot.file +
+                 " not written: the run ended at frame " + std::to_string(frame_));
+        rc = kExitFailed;
+    }
+    if (shotFailed_) rc = kExitFailed;
+    bk::log("host: stopped after frame %ld", frame_);
+    shutDown();
+    return rc;
+}
+
+void Host::shutDown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    // The game first, while the engine it uses is still there; the scenes and services next,
+    // then what draws, and the log last so the rest can still report.
+    app_.reset();
+    if (directorMade_) Director::resetInstance();
+    renderer_.reset();
+    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    if (logFile_) {
+        bk::setLogSink({});
+        logFile_.reset();
+    }
+}
+
+}  // namespace
+
+int runHost(const HostOptions& options, const HostSetup& setup) {
+    Host host(options, setup);
+    return host.run();
+}
+
+}  // namespace bk::host

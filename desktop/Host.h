@@ -1,0 +1,44 @@
+#pragma once
+// The desktop host: sets up the engine's services from the command line, starts the game (or
+// the engine demo) and runs the frame loop, in a window or headless, until the run ends.
+//
+//   bk::host::HostSetup setup;
+//   setup.builtInContentDir = BK_CONTENT_DIR;
+//   setup.makeApplication = [](const std::string& scene) {
+//       return std::make_unique<AppDelegate>(scene);
+//   };
+//   return bk::host::runHost(options, setup);
+//
+// A window run paces frames at the director's animation interval with the real frame time
+// (at most kMaxFrameTime); a headless run steps exactly 1/60 s a frame and draws offscreen.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CommandLine.h"
+#include "bk/Application.h"
+
+namespace bk::host {
+
+// Exit codes of runHost.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // the run could not start or a picture was not written
+inline constexpr int kExitUsage = 2;   // a bad file or folder given, or no display for a window
+
+inline constexpr float kMaxFrameTime = 0.25f;
+inline constexpr float kHeadlessFrameTime = 1.0f / 60;
+
+struct HostSetup {
+    // The content folder the build points at; BRAKKEL_CONTENT and an installed "content" folder
+    // beside the executable come first (see findContentDir).
+    std::string builtInContentDir;
+    // Makes the game's app object for a first scene registered by the game; empty when no game
+    // is linked in. The app's applicationDidFinishLaunching configures the engine and runs it.
+    std::function<std::unique_ptr<bk::Application>(const std::string& firstScene)> makeApplication;
+};
+
+// Runs the whole process's life after the command line was parsed; returns the exit code.
+// Errors before the first frame are one line on standard error.
+int runHost(const HostOptions& options, const HostSetup& setup);
+
+}  // namespace bk::host

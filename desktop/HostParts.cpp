@@ -1,0 +1,148 @@
+#include "HostParts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace bk::host {
+
+namespace {
+std::string asFolder(const std::string& dir) {
+    if (dir.empty() || dir.back() == '/') return dir;
+    return dir + "/";
+}
+
+bool isFolder(const std::string& dir) {
+    std::error_code ec;
+    return !dir.empty() && std::filesystem::is_directory(dir, ec);
+}
+}  // namespace
+
+std::string findContentDir(const char* envOverride, const std::string& executableDir,
+                           const std::string& builtInDir) {
+    if (envOverride && isFolder(envOverride)) return asFolder(envOverride);
+    if (!executableDir.empty()) {
+        const std::string beside = asFolder(executableDir) + "content";
+        if (isFolder(beside)) return asFolder(beside);
+    }
+    if (isFolder(builtInDir)) return asFolder(builtInDir);
+    return {};
+}
+
+PixelSize chooseWindowSize(const HostOptions& options, int usableWidth, int usableHeight) {
+    if (options.sizeGiven) return {options.width, options.height};
+    PixelSize size{HostOptions::kDefaultWidth, HostOptions::kDefaultHeight};
+    const bool tooTall = usableHeight > 0 && usableHeight < size.height;
+    const bool tooWide = usableWidth > 0 && usableWidth < size.width;
+    if (!tooTall && !tooWide) return size;
+    // Largest 2:3 inside the usable area, in steps of 2 x 3 pixels so the shape stays exact.
+    long steps = std::min<long>(size.width / 2, size.height / 3);
+    if (usableHeight > 0) steps = std::min<long>(steps, usableHeight / 3);
+    if (usableWidth > 0) steps = std::min<long>(steps, usableWidth / 2);
+    steps = std::max<long>(steps, 1);
+    return {static_cast<int>(steps * 2), static_cast<int>(steps * 3)};
+}
+
+std::optional<int> FingerIds::press(std::int64_t finger) {
+    if (auto known = find(finger)) return known;
+    for (int slot = 0; slot < kMaxFingers; ++slot) {
+        const bool taken = std::any_of(slots_.begin(), slots_.end(),
+                                       [slot](const auto& entry) { return entry.second == slot; });
+        if (!taken) {
+            slots_[finger] = slot;
+            return kFirstFingerTouchId + slot;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> FingerIds::find(std::int64_t finger) const {
+    const auto it = slots_.find(finger);
+    if (it == slots_.end()) return std::nullopt;
+    return kFirstFingerTouchId + it->second;
+}
+
+std::optional<int> FingerIds::release(std::int64_t finger) {
+    auto id = find(finger);
+    slots_.erase(finger);
+    return id;
+}
+
+std::vector<int> FingerIds::ids() const {
+    std::vector<int> out;
+    for (const auto& entry : slots_) out.push_back(kFirstFingerTouchId + entry.second);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Vec2 arrowKeyPoint(bool right, Size visibleSize) {
+    return {visibleSize.width * (right ? 0.75f : 0.25f), visibleSize.height * 0.5f};
+}
+
+TouchPhase touchPhaseOf(TouchEvent::Kind kind) {
+    switch (kind) {
+        case TouchEvent::Kind::Move:
+            return TouchPhase::Moved;
+        case TouchEvent::Kind::Up:
+            return TouchPhase::Ended;
+        case TouchEvent::Kind::Cancel:
+            return TouchPhase::Cancelled;
+        default:
+            return TouchPhase::Began;
+    }
+}
+
+bool ShotPlan::matches(const ShotRequest& shot, long frame, bool last) const {
+    return shot.frame == frame || (last && shot.frame == ShotRequest::kLastFrame);
+}
+
+bool ShotPlan::due(long frame, bool last) const {
+    for (std::size_t i = 0; i < shots_.size(); ++i) {
+        if (!taken_[i] && matches(shots_[i], frame, last)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ShotPlan::take(long frame, bool last) {
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < shots_.size(); ++i) {
+        if (!taken_[i] && matches(shots_[i], frame, last)) {
+            taken_[i] = true;
+            files.push_back(shots_[i].file);
+        }
+    }
+    return files;
+}
+
+std::vector<ShotRequest> ShotPlan::untaken() const {
+    std::vector<ShotRequest> out;
+    for (std::size_t i = 0; i < shots_.size(); ++i) {
+        if (!taken_[i]) out.push_back(shots_[i]);
+    }
+    return out;
+}
+
+Lifecycle::Change Lifecycle::background(Cause cause) {
+    if (away_) return Change::None;
+    away_ = cause;
+    return Change::ToBackground;
+}
+
+Lifecycle::Change Lifecycle::foreground(Cause cause) {
+    if (!away_) return Change::None;
+    if (cause == Cause::Window && *away_ != Cause::Window) return Change::None;
+    away_.reset();
+    return Change::ToForeground;
+}
+
+Lifecycle::Change Lifecycle::toggle() {
+    return away_ ? foreground(Cause::Keyboard) : background(Cause::Keyboard);
+}
+
+DrawPolicy drawPolicyFromEnv(const char* value) {
+    if (value && std::strcmp(value, "shots") == 0) return DrawPolicy::ShotsOnly;
+    return DrawPolicy::EveryFrame;
+}
+
+}  // namespace bk::host

@@ -1,0 +1,44 @@
+// brakkel: parses the command line and hands over to the host. When the game is linked in, its
+// scenes are registered and its app object starts them; otherwise the host runs the engine demo.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "CommandLine.h"
+#include "Host.h"
+#include "SceneRegistry.h"
+
+#if __has_include("AppDelegate.h") && __has_include("GameScenes.h")
+#include "AppDelegate.h"
+#include "GameScenes.h"
+#define BK_WITH_GAME 1
+#endif
+
+#ifndef BK_CONTENT_DIR
+#define BK_CONTENT_DIR ""
+#endif
+
+int main(int argc, char** argv) {
+    const bk::host::CommandLineResult parsed = bk::host::parseCommandLine(argc, argv);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "brakkel: %s\n", parsed.error.c_str());
+        return bk::host::kExitUsage;
+    }
+    if (parsed.options->help) {
+        std::fputs(bk::host::usageText().c_str(), stdout);
+        return bk::host::kExitOk;
+    }
+
+    bk::host::HostSetup setup;
+    setup.builtInContentDir = BK_CONTENT_DIR;
+#ifdef BK_WITH_GAME
+    for (const char* name : {"main", "drimble", "pellix", "tundrel"}) {
+        bk::host::registerScene(name,
+                                [scene = std::string(name)] { return createGameScene(scene); });
+    }
+    setup.makeApplication = [](const std::string& firstScene) {
+        return std::make_unique<AppDelegate>(firstScene);
+    };
+#endif
+    return bk::host::runHost(*parsed.options, setup);
+}

@@ -1,0 +1,247 @@
+// The brakkel binary end to end, headless: its command line, the pictures, messages and
+// settings it leaves, and replaying what it recorded.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/files_test_util.h"
+
+extern char** environ;
+
+#ifdef BK_HOST_BINARY
+
+namespace {
+
+using bk::testing::readFile;
+using bk::testing::TempDir;
+using bk::testing::writeFile;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs brakkel with `args`, its environment less the variables named in `unset`.
+Outcome brakkel(const std::vector<std::string>& args, const TempDir& dir,
+                const std::set<std::string>& unset = {}) {
+    std::vector<std::string> argStore = {BK_HOST_BINARY};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (unset.count(entry.substr(0, entry.find('='))) == 0) envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+
+    const std::string outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    Outcome run;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.exitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&files);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+// Width and height from a PNG's header; 0 x 0 when it is not a PNG.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& path) {
+    const std::string bytes = readFile(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& path) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    }
+    return lines;
+}
+
+bool isOneLine(const std::string& text) {
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+// Taps on the demo's press button (90, 360) and its first list item (95, 280), with design
+// size 320 x 480.
+const char* const kTapScript =
+    "10 down 0 90 360\n"
+    "12 up 0 90 360\n"
+    "20 down 0 90 360\n"
+    "21 move 0 91 361\n"
+    "22 up 0 91 361\n"
+    "30 down 0 95 280\n"
+    "32 up 0 95 280\n";
+
+TEST(HostEndToEnd, BadInvocationsSayOneLineAndExitTwo) {
+    TempDir dir;
+    writeFile(dir / "broken.txt", "3 down 0 1 2\n2 up 0 1 2\n");
+    writeFile(dir / "plain-file", "x");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"stray"},
+        {"--frames", "0"},
+        {"--frames", "ten"},
+        {"--size", "640"},
+        {"--scene", "menu"},
+        {"--shot", "7"},
+        {"--input"},
+        {"--input", dir / "missing.txt"},
+        {"--input", dir / "broken.txt"},
+        {"--log", dir / "no-such-folder/log.txt"},
+        {"--record", dir / "no-such-folder/rec.txt"},
+        {"--messages", dir / "no-such-folder/m.jsonl"},
+        {"--data", dir / "plain-file"},
+    };
+    for (std::vector<std::string> args : cases) {
+        args.push_back("--headless");
+        const Outcome run = brakkel(args, dir);
+        const std::string shown = args[0] + (args.size() > 2 ? " " + args[1] : "");
+        EXPECT_EQ(run.exitCode, 2) << shown;
+        EXPECT_TRUE(isOneLine(run.err)) << shown << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("brakkel: ", 0), 0u) << shown << ": " << run.err;
+    }
+}
+
+TEST(HostEndToEnd, HelpListsTheOptionsAndExitsZero) {
+    TempDir dir;
+    const Outcome run = brakkel({"--headless", "--help"}, dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("--shot FRAME:FILE"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(HostEndToEnd, ShotsHaveTheFrameSize) {
+    TempDir dir;
+    const Outcome byDefault =
+        brakkel({"--headless", "--frames", "2", "--scene", "demo", "--data", dir / "data", "--log",
+                 dir / "log.txt", "--shot", "-1:" + dir / "default.png"},
+                dir);
+    EXPECT_EQ(byDefault.exitCode, 0) << byDefault.err;
+    EXPECT_EQ(pngSize(dir / "default.png"), std::make_pair(640u, 960u));
+
+    const Outcome sized =
+        brakkel({"--headless", "--frames", "3", "--scene", "demo", "--data", dir / "data", "--log",
+                 dir / "log.txt", "--size", "720x1280", "--shot", "0:" + dir / "first.png",
+                 "--shot", "-1:" + dir / "last.png"},
+                dir);
+    EXPECT_EQ(sized.exitCode, 0) << sized.err;
+    EXPECT_EQ(pngSize(dir / "first.png"), std::make_pair(720u, 1280u));
+    EXPECT_EQ(pngSize(dir / "last.png"), std::make_pair(720u, 1280u));
+}
+
+TEST(HostEndToEnd, AShotBeyondTheRunIsAFailure) {
+    TempDir dir;
+    const Outcome run =
+        brakkel({"--headless", "--frames", "2", "--scene", "demo", "--data", dir / "data", "--log",
+                 dir / "log.txt", "--shot", "5:" + dir / "late.png"},
+                dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("late.png"), std::string::npos) << run.err;
+}
+
+TEST(HostEndToEnd, ARecordedRunReplaysToTheSamePicture) {
+    TempDir dir;
+    writeFile(dir / "taps.txt", kTapScript);
+    auto shotRun = [&](const std::vector<std::string>& extra, const std::string& shot) {
+        std::vector<std::string> args = {"--headless",
+                                         "--frames",
+                                         "45",
+                                         "--scene",
+                                         "demo",
+                                         "--seed",
+                                         "7",
+                                         "--data",
+                                         dir / ("data-" + shot),
+                                         "--log",
+                                         dir / "log.txt",
+                                         "--shot",
+                                         "-1:" + dir / shot};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return brakkel(args, dir);
+    };
+    ASSERT_EQ(shotRun({"--input", dir / "taps.txt", "--record", dir / "rec.txt"}, "a.png").exitCode,
+              0);
+    ASSERT_EQ(shotRun({"--input", dir / "rec.txt"}, "b.png").exitCode, 0);
+    ASSERT_EQ(shotRun({}, "untouched.png").exitCode, 0);
+
+    EXPECT_NE(readFile(dir / "rec.txt").find("\n10 down 0 90 360\n"), std::string::npos)
+        << readFile(dir / "rec.txt");
+    const std::string a = readFile(dir / "a.png"), b = readFile(dir / "b.png");
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << "the replay drew a different picture";
+    EXPECT_FALSE(a == readFile(dir / "untouched.png")) << "the taps changed nothing on screen";
+}
+
+TEST(HostEndToEnd, TapsLeaveMessagesAndSettings) {
+    TempDir dir;
+    writeFile(dir / "taps.txt", std::string(kTapScript) + "40 quit\n");
+    const std::vector<std::string> args = {
+        "--headless", "--scene",    "demo",          "--input", dir / "taps.txt", "--data",
+        dir / "data", "--messages", dir / "m.jsonl", "--log",   dir / "log.txt"};
+    ASSERT_EQ(brakkel(args, dir).exitCode, 0);
+    EXPECT_NE(readFile(dir / "log.txt").find("stopped after frame 40"), std::string::npos)
+        << "the script's quit ends the run";
+
+    const nlohmann::json saved =
+        nlohmann::json::parse(readFile(dir / "data/settings.json"), nullptr, false);
+    EXPECT_EQ(saved.value("demoPresses", 0), 2) << saved;
+
+    std::vector<nlohmann::json> lines = jsonLines(dir / "m.jsonl");
+    ASSERT_EQ(lines.size(), 3u) << readFile(dir / "m.jsonl");
+    EXPECT_EQ(lines[0],
+              nlohmann::json::parse(
+                  R"({"frame": 12, "message": "demoPressed", "params": {"presses": "1"}})"));
+    EXPECT_EQ(lines[1]["frame"], 22);
+    EXPECT_EQ(lines[2], nlohmann::json::parse(
+                            R"({"frame": 32, "message": "demoItem", "params": {"item": "1"}})"));
+
+    // A second run counts on from the saved setting and appends to the messages.
+    ASSERT_EQ(brakkel(args, dir).exitCode, 0);
+    lines = jsonLines(dir / "m.jsonl");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3]["params"]["presses"], "3");
+}
+
+TEST(HostEndToEnd, WithoutADisplayAWindowRunSuggestsHeadless) {
+    TempDir dir;
+    const Outcome run = brakkel({"--frames", "1", "--scene", "demo", "--data", dir / "data"}, dir,
+                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(isOneLine(run.err)) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+#endif  // BK_HOST_BINARY
