@@ -473,3 +473,23 @@ TEST(NodeGraph, TheDocumentedExampleLoads) {
     EXPECT_EQ(anim->getRunningSequenceName(), "Default Timeline");
     EXPECT_FLOAT_EQ(anim->getSequenceDuration("rock"), 2);
 }
+
+// The sample content made by art/ loads whole, with every picture, font and particle file found.
+TEST(NodeGraph, TheSampleContentLoadsCleanly) {
+    test::Stage stage;
+    FileUtils& files = stage.director().files();
+    files.setDefaultRoot(BK_CONTENT_DIR);
+    files.setSearchPaths({"sample", "publish"});
+    files.setSearchResolutionsOrder({"resources-iphonehd"});
+    Ref<Node> boat = loadNodeGraph("sample_boat.ccbi");
+    Ref<Node> star = loadNodeGraph("sample_star.ccbi");
+    auto spray = ParticleSystem::create("sample_spray.plist");
+    EXPECT_TRUE(stage.logLines().empty()) << stage.logLines().front();
+    EXPECT_EQ(animationManagerOf(boat.get())->getSequenceNames(),
+              (std::vector<std::string>{"Default Timeline", "bob", "sink"}));
+    EXPECT_EQ(animationManagerOf(star.get())->getRunningSequenceName(), "Default Timeline");
+    ASSERT_NE(boat->getChildByTag(1), nullptr);
+    EXPECT_NE(animationManagerOf(boat->getChildByTag(1)->getChildByTag(2)), nullptr);  // the ref
+    EXPECT_NE(dynamic_cast<ControlButton*>(boat->getChildByTag(3)), nullptr);
+    EXPECT_EQ(spray->getTotalParticles(), 60);
+}
