@@ -21,7 +21,8 @@ namespace {
 
 // Open fonts by path and pixel size, for the life of the process.
 TTF_Font* openFont(const std::string& path, int pixelSize) {
-    static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    // Never destroyed: the fonts stay open (and reachable) until the process ends.
+    static auto& fonts = *new std::map<std::pair<std::string, int>, TTF_Font*>();
     static bool ready = false;
     if (!ready) {
         if (!TTF_WasInit() && TTF_Init() != 0) {

@@ -1,4 +1,5 @@
 // SDL2 renderer set-up, batching, targets and read-back.
+#include "backend/PinLibraries.h"
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
         log("renderer: cannot draw into the window: %s", SDL_GetError());
         return false;
     }
+    pinLoadedLibraries();
     SDL_RendererInfo info;
     SDL_GetRendererInfo(sdl, &info);
     software = std::strcmp(info.name, "software") == 0;
@@ -98,6 +100,7 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
         videoInit = false;
         return false;
     }
+    pinLoadedLibraries();
     if (!makeFrame(w, h)) return false;
     describe(SDL_GetCurrentVideoDriver());
     return true;
