@@ -151,7 +151,8 @@ Ref<AnimationManager> AnimationManager::create(Node* root) {
 }
 
 AnimationManager::AnimationManager(Node* root) {
-    if (root) root_ = Handle<Node>(root);
+    // A node not (yet) owned by a Ref gives an empty handle: nothing is driven.
+    if (root) root_ = Handle<Node>(root->weak_from_this().lock());
 }
 
 AnimationManager::~AnimationManager() = default;

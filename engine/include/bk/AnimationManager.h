@@ -64,7 +64,8 @@ void sampleKeyframes(const std::vector<Keyframe>& keys, TimelineProperty propert
 
 class AnimationManager : public std::enable_shared_from_this<AnimationManager> {
 public:
-    // A manager for the graph whose root is `root` (it drives its timelines on that node).
+    // A manager for the graph whose root is `root` (a node owned by a Ref), whose timelines it
+    // drives by an action on that node.
     static Ref<AnimationManager> create(Node* root);
     explicit AnimationManager(Node* root);
     ~AnimationManager();
