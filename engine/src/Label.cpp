@@ -19,25 +19,39 @@ namespace bk {
 
 namespace {
 
-// Open fonts by path and pixel size, for the life of the process.
-TTF_Font* openFont(const std::string& path, int pixelSize) {
-    // Never destroyed: the fonts stay open (and reachable) until the process ends.
-    static auto& fonts = *new std::map<std::pair<std::string, int>, TTF_Font*>();
-    static bool ready = false;
-    if (!ready) {
-        if (!TTF_WasInit() && TTF_Init() != 0) {
-            log("label: cannot start SDL_ttf: %s", TTF_GetError());
-            return nullptr;
-        }
-        ready = true;
+// Open fonts by path and pixel size, closed when the process ends.
+class FontCache {
+public:
+    ~FontCache() {
+        for (auto& entry : fonts_)
+            if (entry.second) TTF_CloseFont(entry.second);
+        if (started_) TTF_Quit();
     }
-    auto key = std::make_pair(path, pixelSize);
-    auto it = fonts.find(key);
-    if (it != fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
-    if (!f) log("label: cannot open font \"%s\": %s", path.c_str(), TTF_GetError());
-    fonts.emplace(key, f);
-    return f;
+    TTF_Font* open(const std::string& path, int pixelSize) {
+        if (!started_) {
+            if (TTF_Init() != 0) {
+                log("label: cannot start SDL_ttf: %s", TTF_GetError());
+                return nullptr;
+            }
+            started_ = true;
+        }
+        auto key = std::make_pair(path, pixelSize);
+        auto it = fonts_.find(key);
+        if (it != fonts_.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
+        if (!f) log("label: cannot open font \"%s\": %s", path.c_str(), TTF_GetError());
+        fonts_.emplace(key, f);
+        return f;
+    }
+
+private:
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    bool started_ = false;
+};
+
+TTF_Font* openFont(const std::string& path, int pixelSize) {
+    static FontCache cache;
+    return cache.open(path, pixelSize);
 }
 
 // The font file to use for `name`: the named one when it exists, else the default.
