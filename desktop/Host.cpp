@@ -37,6 +37,7 @@ constexpr float kDesignWidth = 320, kDesignHeight = 480;
 constexpr float kContentScale = 2.0f;
 // Waking a little before the frame is due leaves the rest to vsync where there is one.
 constexpr auto kPacingMargin = std::chrono::milliseconds(1);
+constexpr long kFramesToFitWindow = 120;
 
 void sayError(const std::string& line) {
     std::fprintf(stderr, "brakkel: %s\n", line.c_str());
@@ -72,6 +73,7 @@ private:
     int openOutputs();
     int openDisplay();
     int openRenderer();
+    void fitDecorations();
     void setUpDirector();
     bool startGame();
     void minimalStartUp();
@@ -109,6 +111,8 @@ private:
     std::unique_ptr<MessageLog> messages_;  // handed to the director
     std::string dataDir_;
     bool videoInit_ = false;
+    SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
+    bool decorationsFitted_ = false;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<bk::Application> app_;
     RecordingAudio* recordingAudio_ = nullptr;  // headless, owned by the director
@@ -242,7 +246,36 @@ int Host::openRenderer() {
                  "); use --headless to run without one");
         return kExitUsage;
     }
+    usable_ = usable;
     return kExitOk;
+}
+
+// The usable area includes the window's title bar and frame, which are known only once the
+// window manager has framed the window: until then (a few frames) this is tried again.
+void Host::fitDecorations() {
+    if (decorationsFitted_) return;
+    if (options_.sizeGiven || usable_.w <= 0 || usable_.h <= 0 || frame_ > kFramesToFitWindow) {
+        decorationsFitted_ = true;
+        return;
+    }
+    SDL_Window* window = renderer_->window();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
+        decorationsFitted_ = true;  // not supported here
+        return;
+    }
+    if (top + left + bottom + right == 0) return;  // not framed yet
+    decorationsFitted_ = true;
+    const PixelSize fit =
+        chooseWindowSize(options_, usable_.w - left - right, usable_.h - top - bottom);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (fit.width >= w && fit.height >= h) return;
+    bk::log("host: window %d x %d to fit the screen with its frame", fit.width, fit.height);
+    SDL_SetWindowSize(window, fit.width, fit.height);
+    // Centred with its frame, which SDL's own centring leaves out.
+    SDL_SetWindowPosition(window, usable_.x + left + (usable_.w - left - right - fit.width) / 2,
+                          usable_.y + top + (usable_.h - top - bottom - fit.height) / 2);
 }
 
 void Host::setUpDirector() {
@@ -332,7 +365,12 @@ void Host::loop() {
     for (frame_ = 0;; ++frame_) {
         const Clock::time_point start = Clock::now();
         bool quit = false;
-        if (!options_.headless) quit = pollWindow();
+        if (!options_.headless && pollWindow()) {
+            quit = true;
+            TouchEvent closed;
+            closed.kind = TouchEvent::Kind::Quit;
+            deliver(closed, Lifecycle::Cause::Window);
+        }
         quit = playScript() || quit;
 
         float dt = kHeadlessFrameTime;
@@ -494,6 +532,7 @@ Vec2 Host::fingerToDesign(float nx, float ny) const {
 }
 
 bool Host::pollWindow() {
+    fitDecorations();
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
