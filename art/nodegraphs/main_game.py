@@ -9,7 +9,6 @@ CONTENT_DIR/publish/resources-iphonehd (2 pixels a point), so a redrawn picture 
 in step. The output is a pure function of those sizes: the same pictures give the same bytes.
 """
 import json
-import math
 import struct
 import sys
 from pathlib import Path
@@ -85,7 +84,8 @@ def dump(value, indent=0):
     """JSON with one key frame (or other small object) a line."""
     pad = "  " * indent
     if isinstance(value, dict) and value and not is_leaf(value):
-        items = [f'{pad}  {json.dumps(k)}: {dump(v, indent + 1).lstrip()}' for k, v in value.items()]
+        items = [f'{pad}  {json.dumps(k)}: {dump(v, indent + 1).lstrip()}'
+                 for k, v in value.items()]
         return pad + "{\n" + ",\n".join(items) + "\n" + pad + "}"
     if isinstance(value, list) and value and any(isinstance(v, (dict, list)) for v in value):
         items = [dump(v, indent + 1) for v in value]
@@ -228,9 +228,8 @@ def bg_change(pics, out):
     size = pics.size("bk_bg_day.png")
     w, h = size
     c = [w / 2, h / 2]
-    # Far clouds: small and faint, slow. The root is scaled 1.2 about its centre by the game,
-    # so x from -70 to w + 70 starts and ends out of sight.
-    # They keep out of the band of the score and lives at the top.
+    # Far clouds: faint and slow, out of the band of the score and lives at the top. The game
+    # scales the root 1.2 about its centre, so x from -70 to w + 70 starts and ends out of sight.
     clouds = [
         ("cloud_far_a", "bk_cloud_02.png", 60, 345, 190, -1),
         ("cloud_far_b", "bk_cloud_01.png", 250, 150, 200, -1),
@@ -371,6 +370,7 @@ def ship(pics, out, stem, lean, rock, bob, swing):
         sprite("bow", "bk_ship_foam.png", [foam_w * 0.35, keel + foam_h / 2], opacity=0,
                scaleX=-0.3, scaleY=0.3),
     ]
+
     def at(lift):
         return [w / 2, pivot_y + lift]
 
@@ -411,7 +411,8 @@ def ship(pics, out, stem, lean, rock, bob, swing):
          track("rock", "position", [key(0, at(bob), "easeInOut"), key(STOP, at(0))]),
          track("wake", "opacity", [key(0, 255, "easeIn"), key(STOP * 0.7, 0)]),
          track("wake", "scale", [key(0, [1, 1]), key(STOP * 0.7, [1.3, 0.6])]),
-         track("bow", "opacity", [key(0, 220, "easeIn"), key(STOP * 0.5, 0)])],
+         track("bow", "opacity", [key(0, 220, "easeIn"), key(STOP * 0.5, 0)]),
+         track("bow", "scale", [key(0, [-0.8, 0.8]), key(STOP * 0.5, [-1.1, 0.5])])],
         next_name="idle", comment="The finger lifts: the ship rights itself and floats.")
     root = box_root("ship", [w, h], children)
     write_graph(out, stem + ".ccbi",
@@ -446,7 +447,7 @@ def figure(pics, out, name, picture, comment, timelines_of):
     write_graph(out, name + ".ccbi", comment, root, timelines_of(w, h))
 
 
-def bubble_keys(t_in, t_out=None, end=None):
+def bubble_keys(t_in, t_out=None):
     """Scale keys of the speech bubble: pops in at t_in with a shout, out at t_out."""
     keys = [key(0, [0, 0]), key(t_in, [0, 0], "backOut"), key(t_in + 0.3, [-1, 1], "easeInOut"),
             key(t_in + 0.5, [-1.12, 1.12], "easeInOut"), key(t_in + 0.7, [-1, 1])]
