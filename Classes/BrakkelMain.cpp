@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "GameRandom.h"
+#include "PlatformMessages.h"
 #include "VisibleRect.h"
 #include "ZefHelper.h"
 #include "bk/Actions.h"
@@ -227,9 +228,9 @@ void BrakkelMain::shopButtonTapped() {
     Director::getInstance().replaceSceneWithFade(next, kShopFade);
 }
 
-void BrakkelMain::shareThisApp(ControlButton*) { Director::getInstance().platform().send("openFacebook"); }
+void BrakkelMain::shareThisApp(ControlButton*) { messages::openFacebook(); }
 
-void BrakkelMain::moreAppsTapped(ControlButton*) { Director::getInstance().platform().send("moreApps"); }
+void BrakkelMain::moreAppsTapped(ControlButton*) { messages::moreApps(); }
 
 void BrakkelMain::pauseButtonTapped(ControlButton*) {}
 
