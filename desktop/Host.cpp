@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "../engine/src/backend/SdlAudio.h"
+#include "backend/SdlAudio.h"
 #include "DemoScene.h"
 #include "HostParts.h"
 #include "MessageLog.h"
