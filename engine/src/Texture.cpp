@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "bk/Director.h"
@@ -15,6 +16,9 @@
 namespace bk {
 
 namespace {
+
+// The opaque octagon replaces the bounding box when its area is at most this share of it.
+constexpr float kKeepCutCorners = 0.6f;
 
 float defaultScale() {
     const float s = Director::getInstance().getContentScaleFactor();
@@ -144,6 +148,17 @@ void Texture::computeOpaqueBounds() {
     hull_ = clipPolygon(hull_, 1, 1, static_cast<float>(s1 + 4));     // x + y <= s1 + 4
     hull_ = clipPolygon(hull_, -1, 1, -static_cast<float>(d0 - 3));   // x - y >= d0 - 3
     hull_ = clipPolygon(hull_, 1, -1, static_cast<float>(d1 + 3));    // x - y <= d1 + 3
+    // Each extra corner costs the rasteriser more than a little area saves (a disc's octagon
+    // saves a sixth and draws slower on llvmpipe than its square): keep the cut corners only
+    // when they save much.
+    float area2 = 0;
+    for (std::size_t i = 0; i < hull_.size(); ++i) {
+        const Vec2 p = hull_[i], q = hull_[(i + 1) % hull_.size()];
+        area2 += p.x * q.y - q.x * p.y;
+    }
+    if (std::fabs(area2) / 2 > kKeepCutCorners * (fx1 - fx0) * (fy1 - fy0)) {
+        hull_ = {{fx0, fy0}, {fx1, fy0}, {fx1, fy1}, {fx0, fy1}};
+    }
 }
 
 // --- TextureCache

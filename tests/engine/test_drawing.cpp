@@ -245,12 +245,26 @@ TEST_P(Drawing, TransparentMarginsAreNotDrawnButPlacementStays) {
     EXPECT_TRUE(near(at({98, 92}), kBlack));
     EXPECT_TRUE(near(at({92, 98}), kBlack));
 
-    // A disc keeps eight corners; nothing at all is drawn of an empty picture.
-    auto disc = makePicture(64, 64, [](int x, int y) {
-        const float dx = x + 0.5f - 32, dy = y + 0.5f - 32;
-        return dx * dx + dy * dy < 30 * 30 ? kRed : Color4B{0, 0, 0, 0};
-    });
-    EXPECT_EQ(disc->opaqueHull().size(), 8u);
+    // A diamond is drawn as its octagon; a disc, whose corners save little, as its square.
+    auto shape = [](bool diamond) {
+        return makePicture(64, 64, [diamond](int x, int y) {
+            const float dx = std::fabs(x + 0.5f - 32), dy = std::fabs(y + 0.5f - 32);
+            const bool in = diamond ? dx + dy < 30 : dx * dx + dy * dy < 30 * 30;
+            return in ? kRed : Color4B{0, 0, 0, 0};
+        });
+    };
+    EXPECT_EQ(shape(true)->opaqueHull().size(), 8u);
+    EXPECT_EQ(shape(false)->opaqueHull().size(), 4u);
+    auto diamond = Sprite::createWithTexture(shape(true));
+    diamond->setPosition({200, 200});  // 32 x 32 points, tips 15 points from the middle
+    scene().addChild(diamond);
+    drawFrame();
+    EXPECT_EQ(renderer().lastFrameStats().triangles, 2 + 6);
+    for (Vec2 tip : {Vec2{13.5f, 0}, Vec2{-13.5f, 0}, Vec2{0, 13.5f}, Vec2{0, -13.5f}}) {
+        EXPECT_TRUE(near(at(Vec2{200, 200} + tip), kRed)) << tip.x << "," << tip.y;
+    }
+    EXPECT_TRUE(near(at({200 + 9, 200 + 9}), kBlack));
+    diamond->removeFromParent();
     sprite->setTexture(makePicture(16, 16, [](int, int) { return Color4B{0, 0, 0, 0}; }));
     drawFrame();
     EXPECT_EQ(renderer().lastFrameStats().triangles, 0);

@@ -50,9 +50,10 @@ public:
     Size contentSize() const { return {w_ / scale_, h_ / scale_}; }
     // The smallest rectangle holding every pixel with alpha > 0; empty when none has.
     const PixelRect& opaqueBounds() const { return opaque_; }
-    // A convex polygon (at most 8 corners, pixels, origin top-left, clockwise on screen) that
-    // holds every non-transparent pixel with the reach of linear filtering; empty when the
-    // picture is fully transparent. Sprites showing the whole picture draw this mesh.
+    // The mesh sprites draw when they show the whole picture: a convex polygon (pixels, origin
+    // top-left, clockwise on screen) holding every non-transparent pixel with the reach of
+    // linear filtering. The opaque bounds grown by a pixel, or the octagon that also cuts the
+    // corners when that leaves at most 60% of the box; empty for a fully transparent picture.
     const std::vector<Vec2>& opaqueHull() const { return hull_; }
     // The resolved path it came from, empty for pictures made in code.
     const std::string& path() const { return path_; }
