@@ -5,6 +5,8 @@
 #include "ZefHelper.h"
 #include "bk/Director.h"
 #include "bk/Label.h"
+#include "bk/Scale9Sprite.h"
+#include "bk/Sprite.h"
 
 using namespace bk;
 
@@ -34,8 +36,14 @@ bool ZefShop::init() {
     title->setPosition(VisibleRect::center() + Vec2{0, 40});
     addChild(title, 1);
 
-    auto back = ControlButton::create("bk_button_stop.png");
-    back->setPreferredSize(back->getContentSize());
+    auto duck = Sprite::create("bk_ship_04_01.png");
+    duck->setPosition(VisibleRect::center() + Vec2{0, 100});
+    addChild(duck, 1);
+
+    ZefHelper* helper = ZefHelper::getInstance();
+    auto label = LabelTTF::create(helper->localizedString("Back"), chinese ? "yh.ttf" : "ws.ttf", 18);
+    auto back = ControlButton::create(Scale9Sprite::create("bk_button_plain.png", {20, 18, 48, 4}), label);
+    back->setPreferredSize({120, 42});
     back->setPosition(VisibleRect::center() + Vec2{0, -30});
     back->addTouchUpInside([this](ControlButton* sender) { backButtonTapped(sender); });
     addChild(back, 1);
