@@ -48,3 +48,21 @@ TEST_F(GameFixture, TitleButtonsSendTheirMessages) {
     EXPECT_EQ(sent[1].name, "moreApps");
     EXPECT_FALSE(game()->isIntroStarted());  // the buttons took the touches
 }
+
+TEST_F(GameFixture, ShipyardButtonFadesToTheShopAndItsWayBackBuildsAFreshGame) {
+    launch();
+    stage.step();
+    const Vec2 shipyard{320 - 30, 480 - 30};
+    press(0, shipyard);
+    release(0, shipyard);
+    EXPECT_TRUE(director().isInTransition());
+    stage.step(20);  // the 0.3 s fade
+    EXPECT_FALSE(director().isInTransition());
+    auto* shop = dynamic_cast<ZefShop*>(director().getRunningScene()->getChildren().front().get());
+    ASSERT_NE(shop, nullptr);
+    press(1, {160, 240 - 30});
+    release(1, {160, 240 - 30});
+    stage.step(20);
+    ASSERT_NE(game(), nullptr);
+    EXPECT_FALSE(game()->isIntroStarted());
+}
