@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "backend/PixelMath.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
@@ -249,9 +250,7 @@ void LabelTTF::render() {
     ++renders_;
     const float scale = std::max(0.01f, Director::getInstance().getContentScaleFactor());
     const std::string path = text_.empty() ? std::string() : resolveFont(font_);
-    TTF_Font* font =
-        path.empty() ? nullptr
-                     : openFont(path, std::max(1, static_cast<int>(std::lround(size_ * scale))));
+    TTF_Font* font = path.empty() ? nullptr : openFont(path, roundToInt(size_ * scale, 1, 1000));
     if (!font) {
         texture_.reset();
         textOffset_ = {};
@@ -259,7 +258,7 @@ void LabelTTF::render() {
         return;
     }
 
-    const int boxWidth = box_.width > 0 ? static_cast<int>(std::floor(box_.width * scale)) : 0;
+    const int boxWidth = box_.width > 0 ? floorToInt(box_.width * scale, 1, kMaxPixels) : 0;
     std::vector<std::string> lines;
     for (std::size_t start = 0;;) {
         const std::size_t nl = text_.find('\n', start);

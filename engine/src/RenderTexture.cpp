@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backend/PixelMath.h"
 #include "backend/RendererImpl.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
@@ -14,7 +15,7 @@ namespace bk {
 
 namespace {
 uint8_t channel(float v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    return static_cast<uint8_t>(roundToInt(v * 255, 0, 255));
 }
 }  // namespace
 
@@ -29,8 +30,8 @@ RenderTexture::~RenderTexture() {
 Ref<RenderTexture> RenderTexture::create(float widthPoints, float heightPoints) {
     auto rt = std::make_shared<RenderTexture>();
     const float scale = Director::getInstance().getContentScaleFactor();
-    rt->pw_ = std::max(1, static_cast<int>(std::lround(std::max(0.0f, widthPoints) * scale)));
-    rt->ph_ = std::max(1, static_cast<int>(std::lround(std::max(0.0f, heightPoints) * scale)));
+    rt->pw_ = roundToInt(widthPoints * scale, 1, kMaxPixels);
+    rt->ph_ = roundToInt(heightPoints * scale, 1, kMaxPixels);
     rt->setContentSize({std::max(0.0f, widthPoints), std::max(0.0f, heightPoints)});
     return rt;
 }

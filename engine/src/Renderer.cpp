@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backend/PixelMath.h"
 #include "backend/RendererImpl.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr int kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 
 int pixels(float v) {
-    return std::max(1, static_cast<int>(std::lround(v)));
+    return roundToInt(v, 1, kMaxPixels);
 }
 
 SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
@@ -206,8 +207,8 @@ void Renderer::pushClip(const AffineTransform& nodeToWorld, const Rect& rect) {
         b.add({w.x * t.scale, t.h - w.y * t.scale});
     }
     // Whole pixels whose centres lie inside the rectangle.
-    const int x0 = static_cast<int>(std::lround(b.x0)), y0 = static_cast<int>(std::lround(b.y0));
-    const int x1 = static_cast<int>(std::lround(b.x1)), y1 = static_cast<int>(std::lround(b.y1));
+    const int x0 = roundToInt(b.x0, 0, t.w), y0 = roundToInt(b.y0, 0, t.h);
+    const int x1 = roundToInt(b.x1, 0, t.w), y1 = roundToInt(b.y1, 0, t.h);
     const SDL_Rect r =
         intersect(m.visibleRect(), {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
     m.flush();
@@ -232,8 +233,8 @@ void Renderer::popClip() {
 Color4B Renderer::readPixel(Vec2 p) {
     const Impl::Target& frame = impl_->targets.front();
     const float s = frame.scale;
-    return readPixelAt(static_cast<int>(std::floor(p.x * s)),
-                       static_cast<int>(std::floor(frame.h - p.y * s)));
+    return readPixelAt(floorToInt(p.x * s, -1, frame.w),
+                       floorToInt(frame.h - p.y * s, -1, frame.h));
 }
 
 namespace {

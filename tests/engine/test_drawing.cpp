@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bk/FileUtils.h"
+#include "bk/RenderTexture.h"
 #include "bk/Scale9Sprite.h"
 #include "bk/Sprite.h"
 #include "engine/files_test_util.h"
@@ -340,6 +341,30 @@ TEST_P(Drawing, FadeOverlayIsBlackAtMidFade) {
     ASSERT_EQ(stage().director().fadeOverlayOpacity(), 255);
     EXPECT_TRUE(near(at({160, 240}), kBlack, 2));
     EXPECT_TRUE(near(at({1, 1}), kBlack, 2));
+}
+
+TEST_P(Drawing, DegenerateTransformsAndSizesAreSafe) {
+    const float nan = std::nanf("");
+    auto odd = Sprite::createWithTexture(solidPicture(8, 8, kRed));
+    odd->setScale(nan, 1e30f);
+    scene().addChild(odd);
+    auto flat = Sprite::createWithTexture(solidPicture(8, 8, kRed));
+    flat->setScale(0);
+    scene().addChild(flat);
+    auto huge = RenderTexture::create(1e9f, -5);
+    EXPECT_GT(huge->pixelWidth(), 0);
+    EXPECT_GT(huge->pixelHeight(), 0);
+    renderer().beginFrame();
+    renderer().pushClip(AffineTransform::scaling(nan, 1e30f), {0, 0, 10, 10});
+    stage().director().drawScene(renderer());
+    renderer().popClip();
+    const int bad[3] = {0, 1, 7};
+    const Vertex v[3] = {};
+    renderer().drawTriangles(nullptr, v, 3, bad, 3);
+    renderer().endFrame();
+    EXPECT_TRUE(stage().logged("out of 3 vertices"));
+    EXPECT_EQ(renderer().readPixel({nan, 1e30f}), Color4B(0, 0, 0, 0));
+    EXPECT_TRUE(near(at({160, 240}), kBlack));
 }
 
 BK_DRAWING_BACKENDS(Drawing);

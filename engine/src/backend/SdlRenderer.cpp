@@ -1,10 +1,10 @@
 // SDL2 renderer set-up, batching, targets and read-back.
-#include "backend/PinLibraries.h"
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "backend/PinLibraries.h"
 #include "backend/RendererImpl.h"
 #include "bk/Log.h"
 
@@ -251,7 +251,8 @@ SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
     }
     Gpu& gpu = uploads[texture];
     const bool same = !gpu.owner.expired() && gpu.owner.lock().get() == texture;
-    if (same && gpu.version == texture->version() && gpu.texture) return gpu.texture;
+    // Up to date, or failed to upload (logged once): as it is.
+    if (same && gpu.version == texture->version()) return gpu.texture;
     if (gpu.texture) {
         if (gpu.texture == batchTexture) flush();
         if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
