@@ -118,6 +118,7 @@ std::vector<ContentFile> manifest() {
         file("Strings.plist", Kind::Plist),
         // Shipyard.
         file("bk_ship_04_01.png", Kind::Picture),
+        file("bk_button_plain.png", Kind::Picture),
     };
     for (ContentFile& ship : ships()) rows.push_back(ship);
     return rows;
