@@ -105,13 +105,26 @@ void RecordingAudio::preloadEffect(const std::string& file) {
 }
 
 void RecordingAudio::pauseAll() {
-    pauseMusic();
-    pauseAllEffects();
+    calls_.push_back("pauseAll");
+    musicPausedForBackground_ = musicPlaying_ && !musicPaused_;
+    if (musicPausedForBackground_) musicPaused_ = true;
+    pausedForBackground_.clear();
+    for (Effect& e : effects_) {
+        if (e.state == Effect::State::Playing) {
+            e.state = Effect::State::Paused;
+            pausedForBackground_.push_back(e.id);
+        }
+    }
 }
 
 void RecordingAudio::resumeAll() {
-    resumeMusic();
-    resumeAllEffects();
+    calls_.push_back("resumeAll");
+    if (musicPausedForBackground_) musicPaused_ = false;
+    musicPausedForBackground_ = false;
+    for (EffectId id : pausedForBackground_) {
+        if (Effect* e = find(id); e && e->state == Effect::State::Paused) e->state = Effect::State::Playing;
+    }
+    pausedForBackground_.clear();
 }
 
 std::vector<RecordingAudio::Effect> RecordingAudio::effectsNamed(const std::string& file) const {

@@ -59,7 +59,10 @@ TEST(RecordingAudio, EffectsHaveDistinctIdsAndStates) {
     EXPECT_EQ(audio.effects()[1].state, State::Playing);
     audio.pauseAll();
     EXPECT_EQ(audio.effects()[1].state, State::Paused);
-    audio.resumeAll();
+    audio.resumeAll();  // only what pauseAll paused
+    EXPECT_EQ(audio.effects()[0].state, State::Paused);
+    EXPECT_EQ(audio.effects()[1].state, State::Playing);
+    audio.resumeAllEffects();
     EXPECT_EQ(audio.effects()[0].state, State::Playing);
     audio.stopEffect(loop);
     audio.resumeEffect(loop);  // a stopped effect stays stopped

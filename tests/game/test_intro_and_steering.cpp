@@ -153,3 +153,25 @@ TEST_F(Steering, NoSteeringAfterGameOver) {
     EXPECT_FALSE(game()->isTouchHeld());
     EXPECT_EQ(game()->getTurnSpeed(), 0.0f);
 }
+
+// Coming back from the background resumes only what going away paused: the sailing loop the
+// game paused when the finger lifted stays paused (resuming it would leave it looping with no
+// id to stop it).
+TEST_F(Steering, ReturnFromTheBackgroundLeavesTheGamesOwnPausesAlone) {
+    press(0, kLeft);
+    press(1, kRight);  // takes over the same loop
+    release(1, kRight);
+    ASSERT_EQ(stage.audio().effectsNamed("sailing.mp3").size(), 1u);
+    EXPECT_EQ(stage.audio().effectsNamed("sailing.mp3")[0].state, RecordingAudio::Effect::State::Paused);
+    press(2, kLeft);  // a new steering touch: a new loop, playing
+    app->applicationDidEnterBackground();
+    auto loops = stage.audio().effectsNamed("sailing.mp3");
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[1].state, RecordingAudio::Effect::State::Paused);
+    EXPECT_TRUE(stage.audio().musicPaused());
+    app->applicationWillEnterForeground();
+    loops = stage.audio().effectsNamed("sailing.mp3");
+    EXPECT_EQ(loops[0].state, RecordingAudio::Effect::State::Paused);
+    EXPECT_EQ(loops[1].state, RecordingAudio::Effect::State::Playing);
+    EXPECT_FALSE(stage.audio().musicPaused());
+}

@@ -33,7 +33,8 @@ public:
     virtual float effectsVolume() const = 0;
     virtual void preloadEffect(const std::string& file) = 0;
 
-    // Whole-app pause when the app goes to the background, and back.
+    // Whole-app pause when the app goes to the background, and back: resumeAll() resumes
+    // exactly what pauseAll() paused, never what the game had paused itself.
     virtual void pauseAll() = 0;
     virtual void resumeAll() = 0;
 };
@@ -87,6 +88,8 @@ private:
     bool musicPlaying_ = false, musicPaused_ = false;
     float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
     EffectId nextId_ = 1;
+    std::vector<EffectId> pausedForBackground_;  // what pauseAll() paused, for resumeAll()
+    bool musicPausedForBackground_ = false;
 };
 
 }  // namespace bk
