@@ -155,7 +155,7 @@ void Renderer::Impl::describe(const char* where) {
 void Renderer::Impl::begin(Color4B clear) {
     if (!offscreen) {
         int ow = width, oh = height;
-        SDL_GetRendererOutputSize(sdl, &ow, &oh);
+        SDL_GetWindowSizeInPixels(window, &ow, &oh);  // not the target texture's size
         if ((ow != width || oh != height) && ow > 0 && oh > 0) makeFrame(ow, oh);
     }
     while (targets.size() > 1) popTarget();
