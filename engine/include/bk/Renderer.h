@@ -3,8 +3,10 @@
 // renderer. Nodes hand it vertices in world design points; it maps them to pixels
 // (x * s, height - y * s, s = the director's canvas scale), culls what lies outside the frame
 // and batches consecutive draws sharing a texture and blend mode into one SDL_RenderGeometry
-// call. Every frame is drawn into a target texture, so the last frame can be read back
-// (readPixel, savePng, saveJpeg) in a window as well as offscreen.
+// call. Every frame is drawn into a target (a texture, or the software renderer's surface) that
+// outlives the frame, so the last frame can be read back (readPixel, savePng, saveJpeg) in a
+// window as well as offscreen. A window's frame follows the window's size at beginFrame; the host
+// passes pixelSize() on to Director::setFrameSize when the window is resized.
 //
 // Offscreen, the renderer prefers SDL's "offscreen" video driver with EGL and SDL's OpenGL
 // renderer (Mesa's llvmpipe without a display) and falls back to SDL's software renderer on a
@@ -60,7 +62,8 @@ public:
     // A resizable window of `pixels`; null (and a log line) when no window can be made.
     static std::unique_ptr<Renderer> createWindow(const std::string& title, Size pixels,
                                                   bool vsync = true);
-    // An offscreen picture of `pixels`. Auto tries OpenGL through EGL, then software.
+    // An offscreen picture of `pixels`. Auto tries OpenGL through EGL, then software; OpenGL or
+    // Software alone give null (and a log line) when that one cannot be had.
     static std::unique_ptr<Renderer> createOffscreen(Size pixels, Backend backend = Backend::Auto);
     ~Renderer();
     Renderer(const Renderer&) = delete;
