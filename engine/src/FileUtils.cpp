@@ -151,4 +151,16 @@ bool FileUtils::setWritablePath(const std::string& dir) {
     return true;
 }
 
+bool FileUtils::isSafeContentName(const std::string& name) {
+    if (name.empty() || name.size() > 255 || name.front() == '/') return false;
+    if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace bk

@@ -62,19 +62,6 @@ int jsonDepth(const std::string& text) {
     return deepest;
 }
 
-// Content names stay inside the search paths.
-bool isSafeContentName(const std::string& name) {
-    if (name.empty() || name.size() > 255 || name.front() == '/') return false;
-    if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 const std::map<std::string, Kind>& kindNames() {
     static const std::map<std::string, Kind> names = {
         {"node", Kind::Node},
@@ -156,7 +143,7 @@ std::string text(const json& v, const std::string& what) {
 
 std::string contentName(const json& v, const std::string& what) {
     std::string name = text(v, what);
-    if (!isSafeContentName(name)) fail(what + " '" + name + "' is not a content file name");
+    if (!FileUtils::isSafeContentName(name)) fail(what + " '" + name + "' is not a content file name");
     return name;
 }
 
@@ -524,7 +511,7 @@ private:
     static void parseFont(const json& obj, const std::string& where, NodeSpec& spec) {
         if (const json* v = get(obj, "font")) {
             spec.font = text(*v, where + " font");
-            if (!spec.font.empty() && !isSafeContentName(spec.font))
+            if (!spec.font.empty() && !FileUtils::isSafeContentName(spec.font))
                 fail(where + " font '" + spec.font + "' is not a content file name");
         }
         if (const json* v = get(obj, "fontSize")) {
@@ -731,7 +718,7 @@ AnimationManager* animationManagerOf(const Node* root) {
 
 Ref<Node> NodeGraphReader::readFile(const std::string& file, Node* owner) {
     error_.clear();
-    if (!nodegraph::isSafeContentName(file)) {
+    if (!FileUtils::isSafeContentName(file)) {
         error_ = "not a content file name";
     } else if (!files_.isFileExist(file)) {
         error_ = "file not found";

@@ -43,18 +43,6 @@ ParticleColor colour(const Value& v, const std::string& key) {
             number((*a)[2], key, 0, 255), number((*a)[3], key, 0, 255)};
 }
 
-bool isSafeContentName(const std::string& name) {
-    if (name.empty() || name.size() > 255 || name.front() == '/') return false;
-    if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 constexpr double kBig = 1e6;
 
 using Reader = std::function<void(ParticleDefinition&, const Value&, const std::string&)>;
@@ -127,7 +115,7 @@ const std::map<std::string, Reader>& readers() {
         {"texture",
          [](D& d, const Value& v, const std::string& k) {
              d.texture = text(v, k);
-             if (!d.texture.empty() && !isSafeContentName(d.texture))
+             if (!d.texture.empty() && !FileUtils::isSafeContentName(d.texture))
                  fail(k + " '" + d.texture + "' is not a content file name");
          }},
         {"blend",
@@ -220,7 +208,7 @@ Ref<ParticleSystem> ParticleSystem::create(const std::string& file) {
     auto system = std::make_shared<ParticleSystem>();
     std::string error;
     std::optional<ParticleDefinition> definition;
-    if (!isSafeContentName(file)) {
+    if (!FileUtils::isSafeContentName(file)) {
         error = "not a content file name";
     } else if (!Director::getInstance().files().isFileExist(file)) {
         error = "file not found";

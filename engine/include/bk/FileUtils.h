@@ -53,6 +53,10 @@ public:
 
     void purgeCachedEntries() { cache_.clear(); }
 
+    // A name a content file may give for another one: relative, no "..", no backslash, so it
+    // stays inside the search paths.
+    static bool isSafeContentName(const std::string& name);
+
 private:
     std::string resolve(const std::string& name) const;
     std::optional<std::string> readFile(const std::string& name) const;
