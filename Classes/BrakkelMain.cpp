@@ -96,6 +96,7 @@ void BrakkelMain::readShipData() {
         index = 0;
     }
     const ShipInfo& ship = ships[static_cast<std::size_t>(index)];
+    shipFile = ship.shipFile;
     maxTurnSpeed = kBaseTurnSpeed * ship.speedFactor;
     lives = ship.hp;
     turnSpeed = 0;
@@ -176,10 +177,7 @@ void BrakkelMain::buildShip() {
     addChild(pivot, 4);
     worldPivot = pivot;
 
-    const int index = Director::getInstance().settings().getInt("sIndex", 0);
-    const std::vector<ShipInfo> ships = ZefHelper::getInstance()->getAllShipInfos();
-    const bool valid = index >= 0 && index < static_cast<int>(ships.size());
-    auto ship = loadNodeGraph(ships[valid ? static_cast<std::size_t>(index) : 0].shipFile, this);
+    auto ship = loadNodeGraph(shipFile, this);
     const float hEarth = pivot->getContentSize().height;
     const float hShip = ship->getContentSize().height;
     ship->setPosition({0, hEarth / 2 + hShip / 2 + kShipLift});

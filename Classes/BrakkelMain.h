@@ -117,6 +117,8 @@ private:
     bk::Handle<bk::Node> pauseMenu;
     bk::Handle<bk::ColorLayer> pauseDimLayer;
 
+    std::string shipFile;  // the equipped ship's node graph, chosen with the ship data
+
     // Intro pieces that the cut-scene hands from one step to the next.
     bk::Handle<bk::Sprite> guideSprite;
     bk::Handle<bk::ColorLayer> cutSceneShade;
