@@ -3,9 +3,11 @@
 #include "BrakkelMain.h"
 
 bk::Ref<bk::Scene> createGameScene(const std::string& name) {
-    if (name == "main") return BrakkelMain::scene();
+    if (name == "main") return BrakkelMain::scene();  // keep in step with hasGameScene
     return nullptr;
 }
+
+bool hasGameScene(const std::string& name) { return name == "main"; }
 
 std::vector<std::string> sceneContentFolders(const std::string& name) {
     if (name == "main") return {};

@@ -7,5 +7,6 @@
 
 // "main", "drimble", "pellix", "tundrel"; null for a name the game does not have (yet).
 bk::Ref<bk::Scene> createGameScene(const std::string& name);
+bool hasGameScene(const std::string& name);
 // Content folders of a scene, searched ahead of the shared "publish" folder.
 std::vector<std::string> sceneContentFolders(const std::string& name);

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     setup.builtInContentDir = BK_CONTENT_DIR;
 #ifdef BK_WITH_GAME
     for (const char* name : {"main", "drimble", "pellix", "tundrel"}) {
+        // Scenes the game does not have yet fall back to the engine demo.
+        if (!hasGameScene(name)) continue;
         bk::host::registerScene(name,
                                 [scene = std::string(name)] { return createGameScene(scene); });
     }
