@@ -32,7 +32,7 @@ std::string quoted(const std::string& text) {
 // Each handler checks and stores one option's value; it returns an error text or "".
 using Handler = std::function<std::string(HostOptions&, const std::string&)>;
 
-struct OptionSpec {
+struct OptionInfo {
     bool takesValue;
     Handler handle;
 };
@@ -113,8 +113,8 @@ Handler setText(std::string HostOptions::*field, const char* name) {
     };
 }
 
-const std::map<std::string, OptionSpec>& optionTable() {
-    static const std::map<std::string, OptionSpec> table = {
+const std::map<std::string, OptionInfo>& optionTable() {
+    static const std::map<std::string, OptionInfo> table = {
         {"--scene", {true, setScene}},
         {"--headless",
          {false,
@@ -170,14 +170,14 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args, const c
         const std::string& arg = args[i];
         const auto eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const auto spec = optionTable().find(name);
-        if (arg.rfind("--", 0) != 0 || spec == optionTable().end()) {
+        const auto desc = optionTable().find(name);
+        if (arg.rfind("--", 0) != 0 || desc == optionTable().end()) {
             const bool looksLikeOption = arg.size() > 1 && arg[0] == '-';
             return {std::nullopt, (looksLikeOption ? "unknown option " : "unexpected argument ") +
                                       quoted(arg) + " (see --help)"};
         }
         std::string value;
-        if (!spec->second.takesValue) {
+        if (!desc->second.takesValue) {
             if (eq != std::string::npos) return {std::nullopt, name + " takes no value"};
         } else if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
@@ -186,7 +186,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args, const c
         } else {
             return {std::nullopt, name + " needs a value"};
         }
-        std::string error = spec->second.handle(options, value);
+        std::string error = desc->second.handle(options, value);
         if (!error.empty()) return {std::nullopt, error};
         framesGiven = framesGiven || name == "--frames";
     }

@@ -529,8 +529,8 @@ def main(argv):
     bg_change(pics, out)
     sunmoon(pics, out)
     globe(pics, out)
-    for spec in SHIPS:
-        ship(pics, out, *spec)
+    for ship_values in SHIPS:
+        ship(pics, out, *ship_values)
     cut_scene(pics, out)
 
 

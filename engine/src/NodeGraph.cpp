@@ -1,5 +1,5 @@
-// Node-graph reader: JSON text to a checked GraphSpec (every fault found before any node is
-// made), then the spec to nodes and an animation manager.
+// Node-graph reader: JSON text to a checked description (every fault found before any node is
+// made), then the description to nodes and an animation manager.
 #include "bk/NodeGraph.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "NodeGraphSpec.h"
+#include "NodeGraphDescription.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
@@ -246,24 +246,24 @@ void onlyKeys(const json& obj, const std::set<std::string>& allowed, const std::
         if (!allowed.count(it.key())) fail(where + ": unknown property '" + it.key() + "'");
 }
 
-std::vector<TimelineSpec> parseTimelines(const json& list, const std::set<std::string>& ids) {
+std::vector<TimelineDesc> parseTimelines(const json& list, const std::set<std::string>& ids) {
     if (!list.is_array()) fail("\"timelines\" must be an array");
-    std::vector<TimelineSpec> out;
+    std::vector<TimelineDesc> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& t = list[i];
         std::string where = "timelines[" + std::to_string(i) + "]";
         if (!t.is_object()) fail(where + " must be an object");
         onlyKeys(t, {"name", "comment", "duration", "autoplay", "next", "tracks"}, where);
-        TimelineSpec spec;
-        spec.name = text(require(t, "name", where), where + " name");
-        if (spec.name.empty()) fail(where + " has an empty name");
-        where = "timeline '" + spec.name + "'";
-        for (const TimelineSpec& other : out)
-            if (other.name == spec.name) fail("two timelines are named '" + spec.name + "'");
-        spec.duration = numberAtLeast(require(t, "duration", where), where + " duration", 0);
-        if (const json* a = get(t, "autoplay")) spec.autoplay = boolean(*a, where + " autoplay");
-        if (const json* n = get(t, "next")) spec.next = text(*n, where + " next");
-        if (!spec.next.empty() && spec.duration <= 0)
+        TimelineDesc desc;
+        desc.name = text(require(t, "name", where), where + " name");
+        if (desc.name.empty()) fail(where + " has an empty name");
+        where = "timeline '" + desc.name + "'";
+        for (const TimelineDesc& other : out)
+            if (other.name == desc.name) fail("two timelines are named '" + desc.name + "'");
+        desc.duration = numberAtLeast(require(t, "duration", where), where + " duration", 0);
+        if (const json* a = get(t, "autoplay")) desc.autoplay = boolean(*a, where + " autoplay");
+        if (const json* n = get(t, "next")) desc.next = text(*n, where + " next");
+        if (!desc.next.empty() && desc.duration <= 0)
             fail(where + " has no duration and cannot chain to another");
         if (const json* tracks = get(t, "tracks")) {
             if (!tracks->is_array()) fail(where + " tracks must be an array");
@@ -272,12 +272,12 @@ std::vector<TimelineSpec> parseTimelines(const json& list, const std::set<std::s
                 const std::string at = where + " tracks[" + std::to_string(k) + "]";
                 if (!tr.is_object()) fail(at + " must be an object");
                 onlyKeys(tr, {"node", "property", "keys"}, at);
-                TrackSpec track;
+                TrackDesc track;
                 track.node = text(require(tr, "node", at), at + " node");
                 if (!ids.count(track.node)) fail(at + ": no node has the id '" + track.node + "'");
                 track.property =
                     propertyNamed(text(require(tr, "property", at), at + " property"), at);
-                for (const TrackSpec& other : spec.tracks)
+                for (const TrackDesc& other : desc.tracks)
                     if (other.node == track.node && other.property == track.property)
                         fail(at + " animates the same node and property as another track");
                 const json& keys = require(tr, "keys", at);
@@ -289,7 +289,7 @@ std::vector<TimelineSpec> parseTimelines(const json& list, const std::set<std::s
                     onlyKeys(kj, {"time", "value", "easing", "rate"}, kat);
                     Keyframe key;
                     key.time = numberAtLeast(require(kj, "time", kat), kat + " time", 0);
-                    if (key.time > spec.duration) fail(kat + " lies after the end of the timeline");
+                    if (key.time > desc.duration) fail(kat + " lies after the end of the timeline");
                     if (!track.keys.empty() && key.time < track.keys.back().time)
                         fail(kat + " is earlier than the key before it");
                     keyValue(require(kj, "value", kat), track.property, kat + " value", key.value);
@@ -301,13 +301,13 @@ std::vector<TimelineSpec> parseTimelines(const json& list, const std::set<std::s
                     }
                     track.keys.push_back(key);
                 }
-                spec.tracks.push_back(std::move(track));
+                desc.tracks.push_back(std::move(track));
             }
         }
-        out.push_back(std::move(spec));
+        out.push_back(std::move(desc));
     }
     int autoplays = 0;
-    for (const TimelineSpec& t : out) {
+    for (const TimelineDesc& t : out) {
         autoplays += t.autoplay ? 1 : 0;
         const bool known =
             t.next.empty() ||
@@ -327,7 +327,7 @@ public:
     explicit Parser(const FileUtils& files) : files_(files) {}
 
     // `key` identifies the file for cycle checks (its resolved path).
-    std::shared_ptr<const GraphSpec> parseText(const std::string& source, const std::string& name,
+    std::shared_ptr<const GraphDesc> parseText(const std::string& source, const std::string& name,
                                                const std::string& key, int depth) {
         if (source.size() > kMaxTextBytes) fail("the file is too large");
         if (jsonDepth(source) > kMaxJsonDepth)
@@ -349,179 +349,179 @@ public:
             fail("unsupported \"version\" (this reader knows " + std::to_string(kVersion) + ")");
 
         open_.push_back({key, name});
-        auto spec = std::make_shared<GraphSpec>();
-        spec->file = name;
+        auto desc = std::make_shared<GraphDesc>();
+        desc->file = name;
         std::set<std::string> ids;
         const json& root = require(doc, "root", "the document");
-        spec->root = parseNode(root, "root", depth, nullptr, ids);
-        const Kind k = spec->root.kind;
+        desc->root = parseNode(root, "root", depth, nullptr, ids);
+        const Kind k = desc->root.kind;
         if (k != Kind::Node && k != Kind::Layer && k != Kind::ColorLayer)
             fail("the root must be a node, layer or colorLayer");
-        if (const json* t = get(doc, "timelines")) spec->timelines = parseTimelines(*t, ids);
+        if (const json* t = get(doc, "timelines")) desc->timelines = parseTimelines(*t, ids);
         open_.pop_back();
-        return spec;
+        return desc;
     }
 
 private:
-    NodeSpec parseNode(const json& obj, const std::string& path, int depth, const NodeSpec* parent,
+    NodeDesc parseNode(const json& obj, const std::string& path, int depth, const NodeDesc* parent,
                        std::set<std::string>& ids) {
         if (depth > kMaxNodeGraphDepth)
             fail("nodes are nested deeper than " + std::to_string(kMaxNodeGraphDepth));
         if (++nodes_ > kMaxNodeGraphNodes)
             fail("more than " + std::to_string(kMaxNodeGraphNodes) + " nodes");
         if (!obj.is_object()) fail(path + " must be an object");
-        NodeSpec spec;
+        NodeDesc desc;
         const std::string typeName = text(require(obj, "type", path), path + " type");
         auto kind = kindNames().find(typeName);
         if (kind == kindNames().end()) fail(path + ": unknown node type '" + typeName + "'");
-        spec.kind = kind->second;
+        desc.kind = kind->second;
         std::string where = path;
         if (const json* id = get(obj, "id")) {
-            spec.id = text(*id, path + " id");
-            if (spec.id.empty()) fail(path + " has an empty id");
-            if (!ids.insert(spec.id).second) fail("two nodes have the id '" + spec.id + "'");
-            where += " ('" + spec.id + "')";
+            desc.id = text(*id, path + " id");
+            if (desc.id.empty()) fail(path + " has an empty id");
+            if (!ids.insert(desc.id).second) fail("two nodes have the id '" + desc.id + "'");
+            where += " ('" + desc.id + "')";
         }
         for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (!commonKeys().count(it.key()) && !kindKeys(spec.kind).count(it.key()))
+            if (!commonKeys().count(it.key()) && !kindKeys(desc.kind).count(it.key()))
                 fail(where + ": a " + typeName + " has no property '" + it.key() + "'");
         const bool inMenu = parent && parent->kind == Kind::Menu;
-        if (inMenu != (spec.kind == Kind::MenuItem))
+        if (inMenu != (desc.kind == Kind::MenuItem))
             fail(where + ": menu items go directly into menus, and only they");
 
-        parseCommon(obj, where, spec);
-        parseKind(obj, where, depth, spec);
+        parseCommon(obj, where, desc);
+        parseKind(obj, where, depth, desc);
 
         if (const json* children = get(obj, "children")) {
             if (!children->is_array()) fail(where + " children must be an array");
-            if (spec.kind == Kind::Ref) fail(where + ": a ref cannot have children");
+            if (desc.kind == Kind::Ref) fail(where + ": a ref cannot have children");
             for (std::size_t i = 0; i < children->size(); ++i) {
-                spec.children.push_back(parseNode((*children)[i],
+                desc.children.push_back(parseNode((*children)[i],
                                                   path + ".children[" + std::to_string(i) + "]",
-                                                  depth + 1, &spec, ids));
+                                                  depth + 1, &desc, ids));
             }
         }
-        return spec;
+        return desc;
     }
 
-    static void parseCommon(const json& obj, const std::string& where, NodeSpec& spec) {
-        if (const json* v = get(obj, "position")) spec.position = vec2(*v, where + " position");
-        if (const json* v = get(obj, "anchor")) spec.anchor = vec2(*v, where + " anchor");
+    static void parseCommon(const json& obj, const std::string& where, NodeDesc& desc) {
+        if (const json* v = get(obj, "position")) desc.position = vec2(*v, where + " position");
+        if (const json* v = get(obj, "anchor")) desc.anchor = vec2(*v, where + " anchor");
         if (const json* v = get(obj, "contentSize"))
-            spec.contentSize = size(*v, where + " contentSize");
+            desc.contentSize = size(*v, where + " contentSize");
         if (const json* v = get(obj, "scaleX"))
-            spec.scaleX = static_cast<float>(number(*v, where + " scaleX"));
+            desc.scaleX = static_cast<float>(number(*v, where + " scaleX"));
         if (const json* v = get(obj, "scaleY"))
-            spec.scaleY = static_cast<float>(number(*v, where + " scaleY"));
+            desc.scaleY = static_cast<float>(number(*v, where + " scaleY"));
         if (const json* v = get(obj, "rotation"))
-            spec.rotation = static_cast<float>(number(*v, where + " rotation"));
-        if (const json* v = get(obj, "visible")) spec.visible = boolean(*v, where + " visible");
+            desc.rotation = static_cast<float>(number(*v, where + " rotation"));
+        if (const json* v = get(obj, "visible")) desc.visible = boolean(*v, where + " visible");
         if (const json* v = get(obj, "opacity"))
-            spec.opacity = static_cast<uint8_t>(integer(*v, where + " opacity", 0, 255));
-        if (const json* v = get(obj, "color")) spec.color = color(*v, where + " color");
+            desc.opacity = static_cast<uint8_t>(integer(*v, where + " opacity", 0, 255));
+        if (const json* v = get(obj, "color")) desc.color = color(*v, where + " color");
         if (const json* v = get(obj, "cascadeOpacity"))
-            spec.cascadeOpacity = boolean(*v, where + " cascadeOpacity");
+            desc.cascadeOpacity = boolean(*v, where + " cascadeOpacity");
         if (const json* v = get(obj, "cascadeColor"))
-            spec.cascadeColor = boolean(*v, where + " cascadeColor");
+            desc.cascadeColor = boolean(*v, where + " cascadeColor");
         if (const json* v = get(obj, "tag"))
-            spec.tag = integer(*v, where + " tag", -1, 2147483647.0);
-        if (const json* v = get(obj, "z")) spec.z = integer(*v, where + " z", -1e6, 1e6);
+            desc.tag = integer(*v, where + " tag", -1, 2147483647.0);
+        if (const json* v = get(obj, "z")) desc.z = integer(*v, where + " z", -1e6, 1e6);
     }
 
-    void parseKind(const json& obj, const std::string& where, int depth, NodeSpec& spec) {
-        switch (spec.kind) {
+    void parseKind(const json& obj, const std::string& where, int depth, NodeDesc& desc) {
+        switch (desc.kind) {
             case Kind::Node:
             case Kind::Layer:
             case Kind::ColorLayer:
             case Kind::Menu:
                 break;
             case Kind::Sprite:
-                spec.file = contentName(require(obj, "file", where), where + " file");
+                desc.file = contentName(require(obj, "file", where), where + " file");
                 if (const json* v = get(obj, "rect")) {
                     double d[4];
                     numbers(*v, where + " rect", 4, d);
                     if (d[2] < 0 || d[3] < 0) fail(where + " rect must not have a negative size");
-                    spec.rect = Rect(static_cast<float>(d[0]), static_cast<float>(d[1]),
+                    desc.rect = Rect(static_cast<float>(d[0]), static_cast<float>(d[1]),
                                      static_cast<float>(d[2]), static_cast<float>(d[3]));
                 }
                 break;
             case Kind::Scale9:
-                spec.file = contentName(require(obj, "file", where), where + " file");
+                desc.file = contentName(require(obj, "file", where), where + " file");
                 if (const json* v = get(obj, "insets")) {
                     double d[4];
                     numbers(*v, where + " insets", 4, d);
                     if (std::any_of(d, d + 4, [](double x) { return x < 0; }))
                         fail(where + " insets must not be negative");
-                    spec.insets = Rect(static_cast<float>(d[0]), static_cast<float>(d[1]),
+                    desc.insets = Rect(static_cast<float>(d[0]), static_cast<float>(d[1]),
                                        static_cast<float>(d[2]), static_cast<float>(d[3]));
                 }
                 if (const json* v = get(obj, "preferredSize"))
-                    spec.preferredSize = size(*v, where + " preferredSize");
+                    desc.preferredSize = size(*v, where + " preferredSize");
                 break;
             case Kind::Label:
-                spec.text = text(require(obj, "text", where), where + " text");
-                parseFont(obj, where, spec);
+                desc.text = text(require(obj, "text", where), where + " text");
+                parseFont(obj, where, desc);
                 if (const json* v = get(obj, "alignment")) {
                     const std::string a = text(*v, where + " alignment");
                     if (a == "left")
-                        spec.alignment = 0;
+                        desc.alignment = 0;
                     else if (a == "center")
-                        spec.alignment = 1;
+                        desc.alignment = 1;
                     else if (a == "right")
-                        spec.alignment = 2;
+                        desc.alignment = 2;
                     else
                         fail(where + " alignment must be left, center or right");
                 }
                 if (const json* v = get(obj, "width"))
-                    spec.width = static_cast<float>(numberAtLeast(*v, where + " width", 0));
+                    desc.width = static_cast<float>(numberAtLeast(*v, where + " width", 0));
                 break;
             case Kind::MenuItem:
-                spec.file = contentName(require(obj, "normal", where), where + " normal");
+                desc.file = contentName(require(obj, "normal", where), where + " normal");
                 if (const json* v = get(obj, "selected"))
-                    spec.selectedFile = contentName(*v, where + " selected");
+                    desc.selectedFile = contentName(*v, where + " selected");
                 if (const json* v = get(obj, "disabled"))
-                    spec.disabledFile = contentName(*v, where + " disabled");
+                    desc.disabledFile = contentName(*v, where + " disabled");
                 if (const json* v = get(obj, "enabled"))
-                    spec.enabled = boolean(*v, where + " enabled");
+                    desc.enabled = boolean(*v, where + " enabled");
                 break;
             case Kind::Button:
-                spec.file = contentName(require(obj, "background", where), where + " background");
+                desc.file = contentName(require(obj, "background", where), where + " background");
                 if (const json* v = get(obj, "preferredSize"))
-                    spec.preferredSize = size(*v, where + " preferredSize");
-                if (const json* v = get(obj, "title")) spec.title = text(*v, where + " title");
-                parseFont(obj, where, spec);
+                    desc.preferredSize = size(*v, where + " preferredSize");
+                if (const json* v = get(obj, "title")) desc.title = text(*v, where + " title");
+                parseFont(obj, where, desc);
                 if (const json* v = get(obj, "titleColor"))
-                    spec.titleColor = color(*v, where + " titleColor");
+                    desc.titleColor = color(*v, where + " titleColor");
                 if (const json* v = get(obj, "enabled"))
-                    spec.enabled = boolean(*v, where + " enabled");
+                    desc.enabled = boolean(*v, where + " enabled");
                 break;
             case Kind::ScrollView:
-                spec.viewSize = size(require(obj, "viewSize", where), where + " viewSize");
+                desc.viewSize = size(require(obj, "viewSize", where), where + " viewSize");
                 break;
             case Kind::Particles:
-                spec.file = contentName(require(obj, "file", where), where + " file");
+                desc.file = contentName(require(obj, "file", where), where + " file");
                 break;
             case Kind::Ref:
-                spec.file = contentName(require(obj, "file", where), where + " file");
-                spec.ref = readRef(spec.file, where, depth);
+                desc.file = contentName(require(obj, "file", where), where + " file");
+                desc.ref = readRef(desc.file, where, depth);
                 break;
         }
     }
 
-    static void parseFont(const json& obj, const std::string& where, NodeSpec& spec) {
+    static void parseFont(const json& obj, const std::string& where, NodeDesc& desc) {
         if (const json* v = get(obj, "font")) {
-            spec.font = text(*v, where + " font");
-            if (!spec.font.empty() && !FileUtils::isSafeContentName(spec.font))
-                fail(where + " font '" + spec.font + "' is not a content file name");
+            desc.font = text(*v, where + " font");
+            if (!desc.font.empty() && !FileUtils::isSafeContentName(desc.font))
+                fail(where + " font '" + desc.font + "' is not a content file name");
         }
         if (const json* v = get(obj, "fontSize")) {
-            spec.fontSize = static_cast<float>(number(*v, where + " fontSize"));
-            if (!(spec.fontSize > 0) || spec.fontSize > 1000)
+            desc.fontSize = static_cast<float>(number(*v, where + " fontSize"));
+            if (!(desc.fontSize > 0) || desc.fontSize > 1000)
                 fail(where + " fontSize is out of range");
         }
     }
 
-    std::shared_ptr<const GraphSpec> readRef(const std::string& file, const std::string& where,
+    std::shared_ptr<const GraphDesc> readRef(const std::string& file, const std::string& where,
                                              int depth) {
         const std::string at = where + ": ref '" + file + "': ";
         if (!files_.isFileExist(file)) fail(at + "file not found");
@@ -568,8 +568,8 @@ class GraphRootNode final : public Base, public NodeGraphRoot {};
 
 struct NodeGraphBuilder {
     using Kind = nodegraph::Kind;
-    using NodeSpec = nodegraph::NodeSpec;
-    using GraphSpec = nodegraph::GraphSpec;
+    using NodeDesc = nodegraph::NodeDesc;
+    using GraphDesc = nodegraph::GraphDesc;
 
     Node* owner = nullptr;
     bool standIns = false;
@@ -586,7 +586,7 @@ struct NodeGraphBuilder {
         if (owner) root.owner_ = owner->weak_from_this();
     }
 
-    Ref<Node> buildGraph(const GraphSpec& graph) {
+    Ref<Node> buildGraph(const GraphDesc& graph) {
         Ref<Node> root;
         NodeGraphRoot* asRoot = nullptr;
         switch (graph.root.kind) {
@@ -616,15 +616,15 @@ struct NodeGraphBuilder {
 
         AnimationManager& anim = *asRoot->getAnimationManager();
         std::string autoplay;
-        for (const nodegraph::TimelineSpec& spec : graph.timelines) {
+        for (const nodegraph::TimelineDesc& desc : graph.timelines) {
             Timeline tl;
-            tl.name = spec.name;
-            tl.duration = spec.duration;
-            tl.next = spec.next;
-            for (const nodegraph::TrackSpec& track : spec.tracks)
+            tl.name = desc.name;
+            tl.duration = desc.duration;
+            tl.next = desc.next;
+            for (const nodegraph::TrackDesc& track : desc.tracks)
                 tl.tracks.push_back({Handle<Node>(ids.at(track.node)), track.property, track.keys});
             anim.addTimeline(std::move(tl));
-            if (spec.autoplay) autoplay = spec.name;
+            if (desc.autoplay) autoplay = desc.name;
         }
         anim.captureBaseValues();
         if (!autoplay.empty()) {
@@ -634,17 +634,17 @@ struct NodeGraphBuilder {
         return root;
     }
 
-    Ref<Node> make(const NodeSpec& spec, std::unordered_map<std::string, Node*>& ids) {
+    Ref<Node> make(const NodeDesc& desc, std::unordered_map<std::string, Node*>& ids) {
         Ref<Node> node;
         Node* childParent = nullptr;
-        if (standIns && spec.kind != Kind::Ref && spec.kind != Kind::Node &&
-            spec.kind != Kind::Layer && spec.kind != Kind::ColorLayer) {
+        if (standIns && desc.kind != Kind::Ref && desc.kind != Kind::Node &&
+            desc.kind != Kind::Layer && desc.kind != Kind::ColorLayer) {
             node = Node::create();
-            if (spec.viewSize) node->setContentSize(*spec.viewSize);
-            fill(*node, node.get(), spec, ids);
+            if (desc.viewSize) node->setContentSize(*desc.viewSize);
+            fill(*node, node.get(), desc, ids);
             return node;
         }
-        switch (spec.kind) {
+        switch (desc.kind) {
             case Kind::Node:
                 node = Node::create();
                 break;
@@ -655,59 +655,59 @@ struct NodeGraphBuilder {
                 node = ColorLayer::create({255, 255, 255, 255});
                 break;
             case Kind::Sprite:
-                node = nodegraph::makeSprite(spec);
+                node = nodegraph::makeSprite(desc);
                 break;
             case Kind::Scale9:
-                node = nodegraph::makeScale9(spec);
+                node = nodegraph::makeScale9(desc);
                 break;
             case Kind::Label:
-                node = nodegraph::makeLabel(spec);
+                node = nodegraph::makeLabel(desc);
                 break;
             case Kind::Menu:
-                node = nodegraph::makeMenu(spec);
+                node = nodegraph::makeMenu(desc);
                 break;
             case Kind::MenuItem:
-                node = nodegraph::makeMenuItem(spec);
+                node = nodegraph::makeMenuItem(desc);
                 break;
             case Kind::Button:
-                node = nodegraph::makeButton(spec);
+                node = nodegraph::makeButton(desc);
                 break;
             case Kind::ScrollView:
-                node = nodegraph::makeScrollView(spec, &childParent);
+                node = nodegraph::makeScrollView(desc, &childParent);
                 break;
             case Kind::Particles:
-                node = nodegraph::makeParticles(spec);
+                node = nodegraph::makeParticles(desc);
                 break;
             case Kind::Ref:
-                node = buildGraph(*spec.ref);
+                node = buildGraph(*desc.ref);
                 break;
         }
-        fill(*node, childParent ? childParent : node.get(), spec, ids);
+        fill(*node, childParent ? childParent : node.get(), desc, ids);
         return node;
     }
 
     // Common properties, the id, then the children in file order.
-    void fill(Node& node, Node* childParent, const NodeSpec& spec,
+    void fill(Node& node, Node* childParent, const NodeDesc& desc,
               std::unordered_map<std::string, Node*>& ids) {
-        if (spec.contentSize && spec.kind != Kind::ScrollView)
-            node.setContentSize(*spec.contentSize);
-        if (spec.anchor) node.setAnchorPoint(*spec.anchor);
-        if (spec.position) node.setPosition(*spec.position);
-        if (spec.scaleX) node.setScaleX(*spec.scaleX);
-        if (spec.scaleY) node.setScaleY(*spec.scaleY);
-        if (spec.rotation) node.setRotation(*spec.rotation);
-        if (spec.visible) node.setVisible(*spec.visible);
-        if (spec.opacity) node.setOpacity(*spec.opacity);
-        if (spec.color) node.setColor(*spec.color);
-        if (spec.cascadeOpacity) node.setCascadeOpacityEnabled(*spec.cascadeOpacity);
-        if (spec.cascadeColor) node.setCascadeColorEnabled(*spec.cascadeColor);
-        if (spec.tag) node.setTag(*spec.tag);
-        if (spec.z) node.setLocalZOrder(*spec.z);
-        if (!spec.id.empty()) {
-            node.setName(spec.id);
-            ids[spec.id] = &node;
+        if (desc.contentSize && desc.kind != Kind::ScrollView)
+            node.setContentSize(*desc.contentSize);
+        if (desc.anchor) node.setAnchorPoint(*desc.anchor);
+        if (desc.position) node.setPosition(*desc.position);
+        if (desc.scaleX) node.setScaleX(*desc.scaleX);
+        if (desc.scaleY) node.setScaleY(*desc.scaleY);
+        if (desc.rotation) node.setRotation(*desc.rotation);
+        if (desc.visible) node.setVisible(*desc.visible);
+        if (desc.opacity) node.setOpacity(*desc.opacity);
+        if (desc.color) node.setColor(*desc.color);
+        if (desc.cascadeOpacity) node.setCascadeOpacityEnabled(*desc.cascadeOpacity);
+        if (desc.cascadeColor) node.setCascadeColorEnabled(*desc.cascadeColor);
+        if (desc.tag) node.setTag(*desc.tag);
+        if (desc.z) node.setLocalZOrder(*desc.z);
+        if (!desc.id.empty()) {
+            node.setName(desc.id);
+            ids[desc.id] = &node;
         }
-        for (const NodeSpec& child : spec.children) childParent->addChild(make(child, ids));
+        for (const NodeDesc& child : desc.children) childParent->addChild(make(child, ids));
     }
 };
 
@@ -726,9 +726,9 @@ Ref<Node> NodeGraphReader::readFile(const std::string& file, Node* owner) {
         try {
             const std::string path = files_.fullPathForFilename(file);
             nodegraph::Parser parser(files_);
-            auto spec = parser.parseText(*source, file, path, 1);
+            auto desc = parser.parseText(*source, file, path, 1);
             NodeGraphBuilder builder{owner, standIns_};
-            return builder.buildGraph(*spec);
+            return builder.buildGraph(*desc);
         } catch (const nodegraph::Fault& fault) {
             error_ = fault.what;
         }
@@ -744,9 +744,9 @@ Ref<Node> NodeGraphReader::readString(const std::string& source, const std::stri
     error_.clear();
     try {
         nodegraph::Parser parser(files_);
-        auto spec = parser.parseText(source, nameForLog, "\n" + nameForLog, 1);
+        auto desc = parser.parseText(source, nameForLog, "\n" + nameForLog, 1);
         NodeGraphBuilder builder{owner, standIns_};
-        return builder.buildGraph(*spec);
+        return builder.buildGraph(*desc);
     } catch (const nodegraph::Fault& fault) {
         error_ = fault.what;
     }

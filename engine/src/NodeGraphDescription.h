@@ -27,9 +27,9 @@ enum class Kind {
     Ref
 };
 
-struct GraphSpec;
+struct GraphDesc;
 
-struct NodeSpec {
+struct NodeDesc {
     Kind kind = Kind::Node;
     std::string id;
 
@@ -59,40 +59,40 @@ struct NodeSpec {
     std::optional<Color3B> titleColor;
     bool enabled = true;  // menuItem, button
 
-    std::vector<NodeSpec> children;
-    std::shared_ptr<const GraphSpec> ref;  // the referenced file, read and checked
+    std::vector<NodeDesc> children;
+    std::shared_ptr<const GraphDesc> ref;  // the referenced file, read and checked
 };
 
-struct TrackSpec {
+struct TrackDesc {
     std::string node;  // id
     TimelineProperty property = TimelineProperty::Position;
     std::vector<Keyframe> keys;
 };
 
-struct TimelineSpec {
+struct TimelineDesc {
     std::string name;
     double duration = 0;
     bool autoplay = false;
     std::string next;
-    std::vector<TrackSpec> tracks;
+    std::vector<TrackDesc> tracks;
 };
 
-struct GraphSpec {
+struct GraphDesc {
     std::string file;
-    NodeSpec root;
-    std::vector<TimelineSpec> timelines;
+    NodeDesc root;
+    std::vector<TimelineDesc> timelines;
 };
 
-// Node kinds that draw, made by NodeGraphKinds.cpp. Each gets a checked spec and applies its
+// Node kinds that draw, made by NodeGraphKinds.cpp. Each gets a checked desc and applies its
 // kind-specific properties; the common ones are applied afterwards by the builder.
-Ref<Node> makeSprite(const NodeSpec& spec);
-Ref<Node> makeScale9(const NodeSpec& spec);
-Ref<Node> makeLabel(const NodeSpec& spec);
-Ref<Node> makeMenu(const NodeSpec& spec);
-Ref<Node> makeMenuItem(const NodeSpec& spec);
-Ref<Node> makeButton(const NodeSpec& spec);
+Ref<Node> makeSprite(const NodeDesc& desc);
+Ref<Node> makeScale9(const NodeDesc& desc);
+Ref<Node> makeLabel(const NodeDesc& desc);
+Ref<Node> makeMenu(const NodeDesc& desc);
+Ref<Node> makeMenuItem(const NodeDesc& desc);
+Ref<Node> makeButton(const NodeDesc& desc);
 // The scroll view, and the node its children go into.
-Ref<Node> makeScrollView(const NodeSpec& spec, Node** childParent);
-Ref<Node> makeParticles(const NodeSpec& spec);
+Ref<Node> makeScrollView(const NodeDesc& desc, Node** childParent);
+Ref<Node> makeParticles(const NodeDesc& desc);
 
 }  // namespace bk::nodegraph
