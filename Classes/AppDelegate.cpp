@@ -3,7 +3,6 @@
 #include "BrakkelMain.h"
 #include "GameScenes.h"
 #include "bk/Director.h"
-#include "bk/FileUtils.h"
 #include "bk/Log.h"
 #include "bk/Settings.h"
 
@@ -21,10 +20,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDesignResolutionSize({kDesignWidth, kDesignHeight});
     director.setContentScaleFactor(kContentScale);
 
-    bk::FileUtils& files = director.files();
-    for (const std::string& folder : sceneContentFolders(firstScene_)) files.addSearchPath(folder);
-    files.addSearchPath("publish");
-    files.addSearchResolutionsOrder("resources-iphonehd");
+    useContentSearchPaths(director.files(), firstScene_);
 
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);

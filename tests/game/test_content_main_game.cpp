@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "GameScenes.h"
 #include "bk/AnimationManager.h"
 #include "bk/FileUtils.h"
 #include "bk/NodeGraph.h"
@@ -38,8 +39,7 @@ struct ContentStage : test::Stage {
     ContentStage() {
         FileUtils& files = director().files();
         files.setDefaultRoot(BK_CONTENT_DIR);
-        files.addSearchPath("publish");
-        files.addSearchResolutionsOrder("resources-iphonehd");
+        useContentSearchPaths(files, "main");
         scene = Scene::create();
         director().runWithScene(scene);
     }

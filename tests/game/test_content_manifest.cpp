@@ -127,9 +127,7 @@ std::vector<ContentFile> manifest() {
 // The search paths of the game's start-up (AppDelegate) for a first scene.
 void useStartUpSearchPaths(bk::FileUtils& files, const std::string& scene) {
     files.setDefaultRoot(BK_CONTENT_DIR);
-    for (const std::string& folder : sceneContentFolders(scene)) files.addSearchPath(folder);
-    files.addSearchPath("publish");
-    files.addSearchResolutionsOrder("resources-iphonehd");
+    useContentSearchPaths(files, scene);
 }
 
 std::string testName(const ::testing::TestParamInfo<ContentFile>& info) {

@@ -24,7 +24,7 @@ public:
         if (raw) weak_ = std::static_pointer_cast<T>(raw->shared_from_this());
     }
 
-    T* get() const { return weak_.expired() ? nullptr : weak_.lock().get(); }
+    T* get() const { return weak_.lock().get(); }
     Ref<T> lock() const { return weak_.lock(); }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
