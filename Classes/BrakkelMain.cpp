@@ -17,7 +17,7 @@ using namespace bk;
 namespace {
 const char* const kFont = "ws.ttf";
 constexpr float kBaseTurnSpeed = 90.0f;  // degrees per second, times the ship's speed factor
-constexpr float kShipLift = 8.0f;         // points between the globe's top and the ship
+constexpr float kShipLift = 8.0f;        // points between the globe's top and the ship
 constexpr float kTitleFade = 0.2f;
 constexpr float kHudFade = 0.2f;
 constexpr int kCutSceneEvery = 10;
@@ -138,12 +138,14 @@ void BrakkelMain::buildTitleButtons() {
     const float right = VisibleRect::right().x, top = VisibleRect::top().y;
     shipyardButton = addTitleButton(ZefHelper::convertToLocalFile("bk_button_shipyard.png"), 40,
                                     {right - 30, top - 30}, &BrakkelMain::gotoShipYard);
-    settingsButton = addTitleButton(ZefHelper::convertToLocalFile("bk_button_setting.png"), 40, {30, top - 30},
-                                    &BrakkelMain::pauseButtonTapped);
-    shareButton = addTitleButton("bk_button_facebook.png", 40, {right - 30, 80}, &BrakkelMain::shareThisApp);
-    moreGamesButton = addTitleButton(ZefHelper::convertToLocalFile("bk_button_moregame.png"), 40, {50, 80},
-                                     &BrakkelMain::moreAppsTapped);
-    auto pause = addTitleButton("bk_button_stop.png", 18, {right - 20, top - 28}, &BrakkelMain::pauseButtonTapped);
+    settingsButton = addTitleButton(ZefHelper::convertToLocalFile("bk_button_setting.png"), 40,
+                                    {30, top - 30}, &BrakkelMain::pauseButtonTapped);
+    shareButton =
+        addTitleButton("bk_button_facebook.png", 40, {right - 30, 80}, &BrakkelMain::shareThisApp);
+    moreGamesButton = addTitleButton(ZefHelper::convertToLocalFile("bk_button_moregame.png"), 40,
+                                     {50, 80}, &BrakkelMain::moreAppsTapped);
+    auto pause = addTitleButton("bk_button_stop.png", 18, {right - 20, top - 28},
+                                &BrakkelMain::pauseButtonTapped);
     pause->setVisible(false);
     pauseButton = pause;
 }
@@ -219,20 +221,28 @@ void BrakkelMain::buildCoinBalance() {
 
 // --- title-screen buttons ------------------------------------------------------------------------
 
-void BrakkelMain::gotoShipYard(ControlButton*) { shopButtonTapped(); }
+void BrakkelMain::gotoShipYard(ControlButton*) {
+    shopButtonTapped();
+}
 
 void BrakkelMain::shopButtonTapped() {
     Ref<Scene> next = createShopScene();
     Director::getInstance().replaceSceneWithFade(next, kShopFade);
 }
 
-void BrakkelMain::shareThisApp(ControlButton*) { messages::openFacebook(); }
+void BrakkelMain::shareThisApp(ControlButton*) {
+    messages::openFacebook();
+}
 
-void BrakkelMain::moreAppsTapped(ControlButton*) { messages::moreApps(); }
+void BrakkelMain::moreAppsTapped(ControlButton*) {
+    messages::moreApps();
+}
 
 void BrakkelMain::pauseButtonTapped(ControlButton*) {}
 
-void BrakkelMain::startGameRounds(float) { roundsStarted = true; }
+void BrakkelMain::startGameRounds(float) {
+    roundsStarted = true;
+}
 
 void BrakkelMain::update(float) {}
 
@@ -241,7 +251,8 @@ void BrakkelMain::update(float) {}
 void BrakkelMain::beginIntro() {
     introStarted = true;
     auto fadeAway = [](Node* node) {
-        if (node) node->runAction(Sequence::create({FadeOut::create(kTitleFade), RemoveSelf::create()}));
+        if (node)
+            node->runAction(Sequence::create({FadeOut::create(kTitleFade), RemoveSelf::create()}));
     };
     fadeAway(shipyardButton.get());
     fadeAway(settingsButton.get());
@@ -251,12 +262,15 @@ void BrakkelMain::beginIntro() {
     fadeAway(bankLabel.get());
     fadeAway(bankCoinIcon.get());
     if (Sprite* logo = logoSprite.get())
-        logo->runAction(Sequence::create({EaseBackIn::create(ScaleTo::create(0.3f, 0)), RemoveSelf::create()}));
+        logo->runAction(
+            Sequence::create({EaseBackIn::create(ScaleTo::create(0.3f, 0)), RemoveSelf::create()}));
 
     Settings& settings = Director::getInstance().settings();
     const int runs = settings.getInt("out", 0);
-    if (runs % kCutSceneEvery == 0) playCutScene();
-    else showGuide();
+    if (runs % kCutSceneEvery == 0)
+        playCutScene();
+    else
+        showGuide();
     settings.setInt("out", runs + 1);
 }
 
@@ -265,8 +279,8 @@ void BrakkelMain::showGuide() {
     guide->setPosition(VisibleRect::center());
     addChild(guide, 40);
     guideSprite = guide;
-    guide->runAction(Sequence::create(
-        {DelayTime::create(1.5f), FadeOut::create(0.3f), CallFunc::create([this] { playStarts(); })}));
+    guide->runAction(Sequence::create({DelayTime::create(1.5f), FadeOut::create(0.3f),
+                                       CallFunc::create([this] { playStarts(); })}));
 }
 
 void BrakkelMain::playCutScene() {
@@ -315,20 +329,21 @@ void BrakkelMain::endCutScene() {
     guideSprite = guide;
     if (ColorLayer* shade = cutSceneShade.get())
         shade->runAction(Sequence::create({FadeOut::create(0.3f), RemoveSelf::create()}));
-    guide->runAction(Sequence::create({DelayTime::create(2.0f), FadeOut::create(0.3f), CallFunc::create([this] {
-                                           playStarts();
-                                           Director& director = Director::getInstance();
-                                           if (director.settings().getBool("musicOn", true)) {
-                                               director.audio().setMusicVolume(kMusicVolume);
-                                               director.audio().playMusic("bgm.mp3", true);
-                                           }
-                                       })}));
+    guide->runAction(
+        Sequence::create({DelayTime::create(2.0f), FadeOut::create(0.3f), CallFunc::create([this] {
+                              playStarts();
+                              Director& director = Director::getInstance();
+                              if (director.settings().getBool("musicOn", true)) {
+                                  director.audio().setMusicVolume(kMusicVolume);
+                                  director.audio().playMusic("bgm.mp3", true);
+                              }
+                          })}));
 }
 
 void BrakkelMain::playStarts() {
     startGameRounds(0);
-    for (Node* hud : std::initializer_list<Node*>{livesLabel.get(), heartIcon.get(), scoreCoinIcon.get(),
-                                                  scoreLabel.get()}) {
+    for (Node* hud : std::initializer_list<Node*>{livesLabel.get(), heartIcon.get(),
+                                                  scoreCoinIcon.get(), scoreLabel.get()}) {
         if (hud) hud->runAction(FadeIn::create(kHudFade));
     }
     if (ControlButton* pause = pauseButton.get()) {
@@ -386,9 +401,11 @@ bool BrakkelMain::touchBegan(Touch* touch) {
             if (Node* ship = shipNode.get()) ship->setScale(-1, 1);
         }
         touchHeld = true;
-        if (!isScheduled("touchingUpdate")) schedule("touchingUpdate", [this](float dt) { touchingUpdate(dt); });
+        if (!isScheduled("touchingUpdate"))
+            schedule("touchingUpdate", [this](float dt) { touchingUpdate(dt); });
         if (sailingSoundId == 0)
-            sailingSoundId = Director::getInstance().audio().playEffect("sailing.mp3", true, 1.0f, 0.0f, 1.0f);
+            sailingSoundId =
+                Director::getInstance().audio().playEffect("sailing.mp3", true, 1.0f, 0.0f, 1.0f);
         return true;
     }
     beginIntro();
@@ -407,12 +424,17 @@ void BrakkelMain::touchEnded(Touch*) {
 void BrakkelMain::touchingUpdate(float dt) {
     Node* pivot = worldPivot.get();
     if (!pivot) return;
-    if (steerLeft) pivot->setRotation(pivot->getRotation() - turnSpeed * dt);
-    else pivot->setRotation(pivot->getRotation() + turnSpeed * dt);
-    if (touchHeld) turnSpeed += (maxTurnSpeed - turnSpeed) * dt;
-    else turnSpeed -= turnSpeed * dt * 5;
+    if (steerLeft)
+        pivot->setRotation(pivot->getRotation() - turnSpeed * dt);
+    else
+        pivot->setRotation(pivot->getRotation() + turnSpeed * dt);
+    if (touchHeld)
+        turnSpeed += (maxTurnSpeed - turnSpeed) * dt;
+    else
+        turnSpeed -= turnSpeed * dt * 5;
 }
 
 void BrakkelMain::runShipTimeline(const std::string& name) {
-    if (AnimationManager* anim = animationManagerOf(shipNode.get())) anim->runAnimationsForSequenceNamed(name);
+    if (AnimationManager* anim = animationManagerOf(shipNode.get()))
+        anim->runAnimationsForSequenceNamed(name);
 }

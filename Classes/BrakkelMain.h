@@ -5,12 +5,12 @@
 // intro on the first touch, and steers.
 #include <string>
 
+#include "ZefShop.h"
 #include "bk/ControlButton.h"
 #include "bk/Label.h"
 #include "bk/Scene.h"
 #include "bk/Sprite.h"
 #include "bk/Touch.h"
-#include "ZefShop.h"
 
 class BrakkelMain : public bk::Layer {
 public:
@@ -100,7 +100,8 @@ private:
     bool introStarted = false;
     unsigned sailingSoundId = 0;
     [[maybe_unused]] int dropSoundCooldown = 0;  // used once collisions land
-    bk::Handle<bk::ControlButton> shipyardButton, shareButton, moreGamesButton, pauseButton, settingsButton;
+    bk::Handle<bk::ControlButton> shipyardButton, shareButton, moreGamesButton, pauseButton,
+        settingsButton;
     bk::Handle<bk::LabelTTF> bankLabel;
     bk::Handle<bk::Sprite> bankCoinIcon;
     bool roundsStarted = false;

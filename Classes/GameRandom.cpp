@@ -14,15 +14,21 @@ bk::Rand48& generator() {
 }
 }  // namespace
 
-void seedRandom(uint32_t seed) { generator().seed48(seed); }
+void seedRandom(uint32_t seed) {
+    generator().seed48(seed);
+}
 
 uint32_t seedFromDeviceOrTime() {
     const auto& seed = bk::Director::getInstance().device().seed;
     return seed ? *seed : static_cast<uint32_t>(std::time(nullptr));
 }
 
-int32_t random31() { return generator().next(); }
+int32_t random31() {
+    return generator().next();
+}
 
-float random01() { return static_cast<float>(generator().nextUnit()); }
+float random01() {
+    return static_cast<float>(generator().nextUnit());
+}
 
 }  // namespace game

@@ -8,7 +8,9 @@ bk::Ref<bk::Scene> createGameScene(const std::string& name) {
     return nullptr;
 }
 
-bool hasGameScene(const std::string& name) { return name == "main"; }
+bool hasGameScene(const std::string& name) {
+    return name == "main";
+}
 
 std::vector<std::string> sceneContentFolders(const std::string& name) {
     if (name == "main") return {};

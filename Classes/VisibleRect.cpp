@@ -4,7 +4,9 @@
 
 using bk::Vec2;
 
-bk::Rect VisibleRect::getVisibleRect() { return bk::Director::getInstance().getVisibleRect(); }
+bk::Rect VisibleRect::getVisibleRect() {
+    return bk::Director::getInstance().getVisibleRect();
+}
 
 namespace {
 // The point at fractions (fx, fy) of the visible rectangle.
@@ -14,12 +16,30 @@ Vec2 at(float fx, float fy) {
 }
 }  // namespace
 
-Vec2 VisibleRect::left() { return at(0, 0.5f); }
-Vec2 VisibleRect::right() { return at(1, 0.5f); }
-Vec2 VisibleRect::top() { return at(0.5f, 1); }
-Vec2 VisibleRect::bottom() { return at(0.5f, 0); }
-Vec2 VisibleRect::center() { return at(0.5f, 0.5f); }
-Vec2 VisibleRect::leftTop() { return at(0, 1); }
-Vec2 VisibleRect::rightTop() { return at(1, 1); }
-Vec2 VisibleRect::leftBottom() { return at(0, 0); }
-Vec2 VisibleRect::rightBottom() { return at(1, 0); }
+Vec2 VisibleRect::left() {
+    return at(0, 0.5f);
+}
+Vec2 VisibleRect::right() {
+    return at(1, 0.5f);
+}
+Vec2 VisibleRect::top() {
+    return at(0.5f, 1);
+}
+Vec2 VisibleRect::bottom() {
+    return at(0.5f, 0);
+}
+Vec2 VisibleRect::center() {
+    return at(0.5f, 0.5f);
+}
+Vec2 VisibleRect::leftTop() {
+    return at(0, 1);
+}
+Vec2 VisibleRect::rightTop() {
+    return at(1, 1);
+}
+Vec2 VisibleRect::leftBottom() {
+    return at(0, 0);
+}
+Vec2 VisibleRect::rightBottom() {
+    return at(1, 0);
+}

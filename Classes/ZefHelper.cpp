@@ -57,7 +57,8 @@ bool ZefHelper::isChineseDevice() {
 }
 
 bool ZefHelper::init() {
-    const bk::Value strings = bk::readPlistFile(bk::Director::getInstance().files(), "Strings.plist");
+    const bk::Value strings =
+        bk::readPlistFile(bk::Director::getInstance().files(), "Strings.plist");
     translations.clear();
     const bk::Value& list = strings["translations"];
     if (list.type() == bk::Value::Type::Array) {
@@ -84,7 +85,8 @@ bool ZefHelper::init() {
 void ZefHelper::buildShipCatalogue() {
     std::vector<ShipInfo> ships;
     for (const ShipConstants& c : kCatalogue) {
-        ships.push_back({c.speedFactor, c.hp, getInstance()->localizedString(c.name), c.price, c.file});
+        ships.push_back(
+            {c.speedFactor, c.hp, getInstance()->localizedString(c.name), c.price, c.file});
     }
     shipInfos = std::move(ships);
 }
@@ -117,15 +119,18 @@ float ZefHelper::angleWithStartAndDestinationPoints(bk::Vec2 start, bk::Vec2 des
 
 void ZefHelper::fadeOutAllChild(bk::Node* node, float duration, float delay) {
     if (!node) return;
-    node->runAction(bk::Sequence::create({bk::DelayTime::create(delay), bk::FadeTo::create(duration, 0)}));
+    node->runAction(
+        bk::Sequence::create({bk::DelayTime::create(delay), bk::FadeTo::create(duration, 0)}));
     for (const auto& child : node->getChildren()) fadeOutAllChild(child.get(), duration, delay);
 }
 
-void ZefHelper::tintAllChildWithTagToColor(bk::Node* node, int tag, float duration, bk::Color3B color) {
+void ZefHelper::tintAllChildWithTagToColor(bk::Node* node, int tag, float duration,
+                                           bk::Color3B color) {
     if (!node) return;
     if (node->getTag() != tag && tag != kAnyTag) return;
     node->runAction(bk::TintTo::create(duration, color.r, color.g, color.b));
-    for (const auto& child : node->getChildren()) tintAllChildWithTagToColor(child.get(), tag, duration, color);
+    for (const auto& child : node->getChildren())
+        tintAllChildWithTagToColor(child.get(), tag, duration, color);
 }
 
 void ZefHelper::markAllChildToTag(bk::Node* node, int tag) {

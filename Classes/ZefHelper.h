@@ -32,7 +32,8 @@ public:
     static float PointToDegreeA(bk::Vec2 v);
     static float angleWithStartAndDestinationPoints(bk::Vec2 start, bk::Vec2 destination);
     static void fadeOutAllChild(bk::Node* node, float duration, float delay);
-    static void tintAllChildWithTagToColor(bk::Node* node, int tag, float duration, bk::Color3B color);
+    static void tintAllChildWithTagToColor(bk::Node* node, int tag, float duration,
+                                           bk::Color3B color);
     static void markAllChildToTag(bk::Node* node, int tag);
     static void stopAllChildActions(bk::Node* node);
     static void scaleToSize(bk::Node* node, bk::Size size);

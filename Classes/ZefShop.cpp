@@ -26,13 +26,16 @@ Ref<Scene> ZefShop::scene() {
     return scene;
 }
 
-Ref<Scene> createShopScene() { return ZefShop::scene(); }
+Ref<Scene> createShopScene() {
+    return ZefShop::scene();
+}
 
 bool ZefShop::init() {
     addChild(ColorLayer::create({24, 92, 150, 255}), 0);
     const bool chinese = ZefHelper::isChineseDevice();
-    auto title = LabelTTF::create(ZefHelper::getInstance()->localizedString("The shipyard opens soon"),
-                                  chinese ? "yh.ttf" : "ws.ttf", 22, {280, 0});
+    auto title =
+        LabelTTF::create(ZefHelper::getInstance()->localizedString("The shipyard opens soon"),
+                         chinese ? "yh.ttf" : "ws.ttf", 22, {280, 0});
     title->setPosition(VisibleRect::center() + Vec2{0, 40});
     addChild(title, 1);
 
@@ -41,8 +44,10 @@ bool ZefShop::init() {
     addChild(duck, 1);
 
     ZefHelper* helper = ZefHelper::getInstance();
-    auto label = LabelTTF::create(helper->localizedString("Back"), chinese ? "yh.ttf" : "ws.ttf", 18);
-    auto back = ControlButton::create(Scale9Sprite::create("bk_button_plain.png", {20, 18, 48, 4}), label);
+    auto label =
+        LabelTTF::create(helper->localizedString("Back"), chinese ? "yh.ttf" : "ws.ttf", 18);
+    auto back =
+        ControlButton::create(Scale9Sprite::create("bk_button_plain.png", {20, 18, 48, 4}), label);
     back->setPreferredSize({120, 42});
     back->setPosition(VisibleRect::center() + Vec2{0, -30});
     back->addTouchUpInside([this](ControlButton* sender) { backButtonTapped(sender); });

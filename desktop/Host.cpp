@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "backend/SdlAudio.h"
 #include "DemoScene.h"
 #include "HostParts.h"
 #include "MessageLog.h"
 #include "SceneRegistry.h"
 #include "TouchScript.h"
+#include "backend/SdlAudio.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"

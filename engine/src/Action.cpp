@@ -4,7 +4,9 @@
 
 namespace bk {
 
-void Action::startWithTarget(Node* target) { target_ = target; }
+void Action::startWithTarget(Node* target) {
+    target_ = target;
+}
 
 void ActionInterval::startWithTarget(Node* target) {
     Action::startWithTarget(target);

@@ -17,7 +17,9 @@ Director& Director::getInstance() {
     return *g_director;
 }
 
-Director* Director::instanceIfAlive() { return g_director.get(); }
+Director* Director::instanceIfAlive() {
+    return g_director.get();
+}
 
 void Director::resetInstance() {
     if (!g_director) return;
@@ -47,7 +49,8 @@ Director::Director()
 
 Director::~Director() = default;
 
-// --- canvas ----------------------------------------------------------------------------------------
+// --- canvas
+// ----------------------------------------------------------------------------------------
 
 void Director::setFrameSize(Size pixels) {
     if (pixels.width <= 0 || pixels.height <= 0) {
@@ -58,7 +61,9 @@ void Director::setFrameSize(Size pixels) {
     frameSize_ = pixels;
 }
 
-float Director::getCanvasScale() const { return frameSize_.width / designSize_.width; }
+float Director::getCanvasScale() const {
+    return frameSize_.width / designSize_.width;
+}
 
 Size Director::getWinSize() const {
     // Fixed width: the height is whatever the screen shape gives, rounded up to whole points.
@@ -77,7 +82,8 @@ Vec2 Director::designToPixel(Vec2 point) const {
     return {point.x * s, frameSize_.height - point.y * s};
 }
 
-// --- scenes ----------------------------------------------------------------------------------------
+// --- scenes
+// ----------------------------------------------------------------------------------------
 
 void Director::runWithScene(const Ref<Scene>& scene) {
     if (!scene) return;
@@ -102,7 +108,9 @@ void Director::replaceSceneWithFade(const Ref<Scene>& scene, float duration, Col
     nextFadeColor_ = color;
 }
 
-Scene* Director::getRunningScene() const { return running_.get(); }
+Scene* Director::getRunningScene() const {
+    return running_.get();
+}
 
 Scene* Director::sceneToDraw() const {
     if (fade_.active && fade_.elapsed < fade_.duration / 2) return fade_.outgoing.get();
@@ -146,7 +154,8 @@ void Director::finishFade() {
     events_->resetTouches();
 }
 
-// --- the frame -----------------------------------------------------------------------------------------
+// --- the frame
+// -----------------------------------------------------------------------------------------
 
 void Director::startAnimation() {
     if (!animating_) nextDeltaZero_ = true;
@@ -166,7 +175,8 @@ void Director::deliverTouches() {
         // Consecutive events of one phase form one batch.
         const TouchPhase phase = queued[i].phase;
         std::vector<std::pair<int, Vec2>> batch;
-        for (; i < queued.size() && queued[i].phase == phase; ++i) batch.emplace_back(queued[i].id, queued[i].point);
+        for (; i < queued.size() && queued[i].phase == phase; ++i)
+            batch.emplace_back(queued[i].id, queued[i].point);
         Ref<Scene> scene = running_;
         events_->dispatch(phase, batch, scene.get());
     }
@@ -198,7 +208,8 @@ void Director::mainLoop(float dt) {
     ++frames_;
 }
 
-// --- services ------------------------------------------------------------------------------------------
+// --- services
+// ------------------------------------------------------------------------------------------
 
 void Director::setSettings(std::unique_ptr<Settings> settings) {
     if (settings) settings_ = std::move(settings);

@@ -82,14 +82,16 @@ std::vector<TouchListener*> EventDispatcher::listenersInTouchOrder(Node* scene) 
         ranked.emplace_back(it->second, l);
     }
     // Front-most (drawn last) first; listeners of one node keep the order they were added.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<TouchListener*> out;
     out.reserve(ranked.size());
     for (auto& r : ranked) out.push_back(r.second);
     return out;
 }
 
-void EventDispatcher::dispatch(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& points, Node* scene) {
+void EventDispatcher::dispatch(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& points,
+                               Node* scene) {
     // Resolve the touches of this batch.
     std::vector<Touch*> batch;
     for (const auto& [id, point] : points) {
@@ -131,7 +133,8 @@ void EventDispatcher::dispatch(TouchPhase phase, const std::vector<std::pair<int
                 if (active(single)) {
                     if (phase == TouchPhase::Moved && single->onMoved) single->onMoved(t);
                     if (phase == TouchPhase::Ended && single->onEnded) single->onEnded(t);
-                    if (phase == TouchPhase::Cancelled && single->onCancelled) single->onCancelled(t);
+                    if (phase == TouchPhase::Cancelled && single->onCancelled)
+                        single->onCancelled(t);
                 }
                 swallowed = single->swallow_;
             }
@@ -145,10 +148,18 @@ void EventDispatcher::dispatch(TouchPhase phase, const std::vector<std::pair<int
             auto* multi = dynamic_cast<MultiTouchListener*>(ref.get());
             if (!multi || !active(multi)) continue;
             switch (phase) {
-                case TouchPhase::Began: if (multi->onBegan) multi->onBegan(remaining); break;
-                case TouchPhase::Moved: if (multi->onMoved) multi->onMoved(remaining); break;
-                case TouchPhase::Ended: if (multi->onEnded) multi->onEnded(remaining); break;
-                case TouchPhase::Cancelled: if (multi->onCancelled) multi->onCancelled(remaining); break;
+                case TouchPhase::Began:
+                    if (multi->onBegan) multi->onBegan(remaining);
+                    break;
+                case TouchPhase::Moved:
+                    if (multi->onMoved) multi->onMoved(remaining);
+                    break;
+                case TouchPhase::Ended:
+                    if (multi->onEnded) multi->onEnded(remaining);
+                    break;
+                case TouchPhase::Cancelled:
+                    if (multi->onCancelled) multi->onCancelled(remaining);
+                    break;
             }
         }
     }

@@ -10,7 +10,9 @@ namespace bk {
 namespace {
 unsigned long g_nextArrival = 1;
 
-uint8_t mulByte(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+uint8_t mulByte(uint8_t a, uint8_t b) {
+    return static_cast<uint8_t>((a * b + 127) / 255);
+}
 }  // namespace
 
 Node::Node() = default;
@@ -33,7 +35,8 @@ AffineTransform Node::nodeToParentTransform() const {
     AffineTransform t = AffineTransform::translation(pos.x, pos.y);
     if (rotation_ != 0) t = t * AffineTransform::rotationClockwise(rotation_);
     if (scaleX_ != 1 || scaleY_ != 1) t = t * AffineTransform::scaling(scaleX_, scaleY_);
-    if (anchorPts.x != 0 || anchorPts.y != 0) t = t * AffineTransform::translation(-anchorPts.x, -anchorPts.y);
+    if (anchorPts.x != 0 || anchorPts.y != 0)
+        t = t * AffineTransform::translation(-anchorPts.x, -anchorPts.y);
     return t;
 }
 
@@ -43,10 +46,18 @@ AffineTransform Node::nodeToWorldTransform() const {
     return t;
 }
 
-Vec2 Node::convertToWorldSpace(Vec2 p) const { return nodeToWorldTransform().apply(p); }
-Vec2 Node::convertToNodeSpace(Vec2 p) const { return worldToNodeTransform().apply(p); }
-Vec2 Node::convertToWorldSpaceAR(Vec2 p) const { return convertToWorldSpace(p + getAnchorPointInPoints()); }
-Vec2 Node::convertToNodeSpaceAR(Vec2 p) const { return convertToNodeSpace(p) - getAnchorPointInPoints(); }
+Vec2 Node::convertToWorldSpace(Vec2 p) const {
+    return nodeToWorldTransform().apply(p);
+}
+Vec2 Node::convertToNodeSpace(Vec2 p) const {
+    return worldToNodeTransform().apply(p);
+}
+Vec2 Node::convertToWorldSpaceAR(Vec2 p) const {
+    return convertToWorldSpace(p + getAnchorPointInPoints());
+}
+Vec2 Node::convertToNodeSpaceAR(Vec2 p) const {
+    return convertToNodeSpace(p) - getAnchorPointInPoints();
+}
 
 Rect Node::getBoundingBox() const {
     return nodeToParentTransform().apply(Rect{0, 0, size_.width, size_.height});
@@ -56,7 +67,8 @@ Rect Node::getBoundingBox() const {
 
 uint8_t Node::getDisplayedOpacity() const {
     uint8_t o = opacity_;
-    for (const Node* p = parent_; p && p->cascadeOpacity_; p = p->parent_) o = mulByte(o, p->opacity_);
+    for (const Node* p = parent_; p && p->cascadeOpacity_; p = p->parent_)
+        o = mulByte(o, p->opacity_);
     return o;
 }
 
@@ -70,8 +82,12 @@ Color3B Node::getDisplayedColor() const {
 
 // --- tree ----------------------------------------------------------------------------------------
 
-void Node::addChild(const Ref<Node>& child) { addChild(child, child ? child->z_ : 0, child ? child->tag_ : -1); }
-void Node::addChild(const Ref<Node>& child, int z) { addChild(child, z, child ? child->tag_ : -1); }
+void Node::addChild(const Ref<Node>& child) {
+    addChild(child, child ? child->z_ : 0, child ? child->tag_ : -1);
+}
+void Node::addChild(const Ref<Node>& child, int z) {
+    addChild(child, z, child ? child->tag_ : -1);
+}
 
 void Node::addChild(const Ref<Node>& child, int z, int tag) {
     if (!child) {
@@ -144,8 +160,10 @@ void Node::reorderChild(Node* child, int z) {
 }
 
 void Node::setLocalZOrder(int z) {
-    if (parent_) parent_->reorderChild(this, z);
-    else z_ = z;
+    if (parent_)
+        parent_->reorderChild(this, z);
+    else
+        z_ = z;
 }
 
 std::vector<Node*> Node::sortedChildren() const {
@@ -191,9 +209,15 @@ Action* Node::runAction(const Ref<Action>& action) {
     return action.get();
 }
 
-void Node::stopAllActions() { Director::getInstance().actions().removeAllActionsFromTarget(this); }
-void Node::stopAction(Action* action) { Director::getInstance().actions().removeAction(action); }
-void Node::stopActionByTag(int tag) { Director::getInstance().actions().removeActionByTag(tag, this); }
+void Node::stopAllActions() {
+    Director::getInstance().actions().removeAllActionsFromTarget(this);
+}
+void Node::stopAction(Action* action) {
+    Director::getInstance().actions().removeAction(action);
+}
+void Node::stopActionByTag(int tag) {
+    Director::getInstance().actions().removeActionByTag(tag, this);
+}
 Action* Node::getActionByTag(int tag) const {
     return Director::getInstance().actions().getActionByTag(tag, const_cast<Node*>(this));
 }
@@ -203,10 +227,15 @@ std::size_t Node::getNumberOfRunningActions() const {
 
 // --- schedules -----------------------------------------------------------------------------------
 
-void Node::scheduleUpdate() { Director::getInstance().scheduler().scheduleUpdate(this, !running_ || paused_); }
-void Node::unscheduleUpdate() { Director::getInstance().scheduler().unscheduleUpdate(this); }
+void Node::scheduleUpdate() {
+    Director::getInstance().scheduler().scheduleUpdate(this, !running_ || paused_);
+}
+void Node::unscheduleUpdate() {
+    Director::getInstance().scheduler().unscheduleUpdate(this);
+}
 
-void Node::schedule(const std::string& key, ScheduleFn fn, float interval, unsigned repeat, float delay) {
+void Node::schedule(const std::string& key, ScheduleFn fn, float interval, unsigned repeat,
+                    float delay) {
     Director::getInstance().scheduler().schedule(this, key, std::move(fn), interval, repeat, delay,
                                                  !running_ || paused_);
 }
@@ -215,8 +244,12 @@ void Node::scheduleOnce(const std::string& key, ScheduleFn fn, float delay) {
     schedule(key, std::move(fn), 0.0f, 0, delay);
 }
 
-void Node::unschedule(const std::string& key) { Director::getInstance().scheduler().unschedule(this, key); }
-void Node::unscheduleAllCallbacks() { Director::getInstance().scheduler().unscheduleAll(this); }
+void Node::unschedule(const std::string& key) {
+    Director::getInstance().scheduler().unschedule(this, key);
+}
+void Node::unscheduleAllCallbacks() {
+    Director::getInstance().scheduler().unscheduleAll(this);
+}
 bool Node::isScheduled(const std::string& key) const {
     return Director::getInstance().scheduler().isScheduled(this, key);
 }
@@ -264,7 +297,8 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8
 
     std::vector<Node*> kids = sortedChildren();
     std::size_t i = 0;
-    for (; i < kids.size() && kids[i]->z_ < 0; ++i) kids[i]->visit(renderer, world, passOpacity, passColor);
+    for (; i < kids.size() && kids[i]->z_ < 0; ++i)
+        kids[i]->visit(renderer, world, passOpacity, passColor);
     draw(renderer, world, opacity, color);
     for (; i < kids.size(); ++i) kids[i]->visit(renderer, world, passOpacity, passColor);
 }

@@ -143,7 +143,8 @@ std::string text(const json& v, const std::string& what) {
 
 std::string contentName(const json& v, const std::string& what) {
     std::string name = text(v, what);
-    if (!FileUtils::isSafeContentName(name)) fail(what + " '" + name + "' is not a content file name");
+    if (!FileUtils::isSafeContentName(name))
+        fail(what + " '" + name + "' is not a content file name");
     return name;
 }
 

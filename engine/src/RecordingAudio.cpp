@@ -122,7 +122,8 @@ void RecordingAudio::resumeAll() {
     if (musicPausedForBackground_) musicPaused_ = false;
     musicPausedForBackground_ = false;
     for (EffectId id : pausedForBackground_) {
-        if (Effect* e = find(id); e && e->state == Effect::State::Paused) e->state = Effect::State::Playing;
+        if (Effect* e = find(id); e && e->state == Effect::State::Paused)
+            e->state = Effect::State::Playing;
     }
     pausedForBackground_.clear();
 }

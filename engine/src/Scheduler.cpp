@@ -40,7 +40,8 @@ void Scheduler::schedule(Node* target, const std::string& key, ScheduleFn fn, fl
         t->interval = interval;
         return;
     }
-    timers_.push_back({target, key, std::move(fn), interval, 0.0, delay, delay <= 0, repeat, paused, false});
+    timers_.push_back(
+        {target, key, std::move(fn), interval, 0.0, delay, delay <= 0, repeat, paused, false});
 }
 
 void Scheduler::unschedule(Node* target, const std::string& key) {
@@ -102,10 +103,12 @@ void Scheduler::update(float dt) {
         fn(since);
     }
     updating_ = false;
-    updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const Update& u) { return u.dead; }),
-                   updates_.end());
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.dead; }),
-                  timers_.end());
+    updates_.erase(
+        std::remove_if(updates_.begin(), updates_.end(), [](const Update& u) { return u.dead; }),
+        updates_.end());
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.dead; }),
+        timers_.end());
 }
 
 }  // namespace bk

@@ -12,17 +12,18 @@ TEST(Director, FixedWidthCanvasPolicy) {
         float visibleHeight;
     };
     const Case cases[] = {
-        {{640, 960}, 2.0f, 480},     // 2:3
-        {{640, 1136}, 2.0f, 568},    // 9:16
-        {{720, 1280}, 2.25f, 569},   // 568.9 rounds up
-        {{1080, 1920}, 3.375f, 569}, // 9:16
-        {{768, 1024}, 2.4f, 427},    // 3:4: 426.7 rounds up
+        {{640, 960}, 2.0f, 480},      // 2:3
+        {{640, 1136}, 2.0f, 568},     // 9:16
+        {{720, 1280}, 2.25f, 569},    // 568.9 rounds up
+        {{1080, 1920}, 3.375f, 569},  // 9:16
+        {{768, 1024}, 2.4f, 427},     // 3:4: 426.7 rounds up
     };
     test::Stage stage;
     for (const Case& c : cases) {
         stage.director().setFrameSize(c.frame);
         EXPECT_FLOAT_EQ(stage.director().getCanvasScale(), c.scale);
-        EXPECT_EQ(stage.director().getWinSize(), (Size{320, c.visibleHeight})) << c.frame.width << "x" << c.frame.height;
+        EXPECT_EQ(stage.director().getWinSize(), (Size{320, c.visibleHeight}))
+            << c.frame.width << "x" << c.frame.height;
     }
     EXPECT_FLOAT_EQ(stage.director().getContentScaleFactor(), 2.0f);
 }

@@ -8,7 +8,8 @@ TEST(Rand48, MatchesTheCLibraryGeneratorForSeveralSeeds) {
     for (uint32_t seed : {0u, 1u, 42u, 1766000000u, 0xFFFFFFFFu}) {
         srand48(static_cast<long>(seed));
         bk::Rand48 ours(seed);
-        for (int i = 0; i < 1000; ++i) ASSERT_EQ(ours.next(), lrand48()) << "seed " << seed << " draw " << i;
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(ours.next(), lrand48()) << "seed " << seed << " draw " << i;
     }
 }
 

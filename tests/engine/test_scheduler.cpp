@@ -54,7 +54,8 @@ TEST(Scheduler, IntervalCallsGetTheTimeSinceTheirPreviousCall) {
     auto node = Node::create();
     f.scene->addChild(node);
     std::vector<float> got;
-    node->schedule("sub", [&](float dt) { got.push_back(dt); }, 1.0f);
+    node->schedule(
+        "sub", [&](float dt) { got.push_back(dt); }, 1.0f);
     f.stage.step(59);
     EXPECT_TRUE(got.empty());
     f.stage.step(1);
@@ -70,9 +71,11 @@ TEST(Scheduler, ReschedulingOnlyChangesTheInterval) {
     auto node = Node::create();
     f.scene->addChild(node);
     int first = 0, second = 0;
-    node->schedule("k", [&](float) { ++first; }, 1.0f);
+    node->schedule(
+        "k", [&](float) { ++first; }, 1.0f);
     f.stage.step(30);
-    node->schedule("k", [&](float) { ++second; }, 0.75f);
+    node->schedule(
+        "k", [&](float) { ++second; }, 0.75f);
     f.stage.step(15);  // 0.75 s since scheduling: due under the new interval
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
@@ -83,7 +86,8 @@ TEST(Scheduler, OnceAfterDelayFiresOnce) {
     auto node = Node::create();
     f.scene->addChild(node);
     int calls = 0;
-    node->scheduleOnce("once", [&](float) { ++calls; }, 0.5f);
+    node->scheduleOnce(
+        "once", [&](float) { ++calls; }, 0.5f);
     f.stage.step(29);
     EXPECT_EQ(calls, 0);
     f.stage.step(1);

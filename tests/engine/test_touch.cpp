@@ -34,8 +34,12 @@ struct Fixture {
         auto node = Node::create();
         scene->addChild(node, z);
         auto l = MultiTouchListener::create();
-        l->onBegan = [this, name](const Touches& t) { log.push_back(name + " began x" + std::to_string(t.size())); };
-        l->onEnded = [this, name](const Touches& t) { log.push_back(name + " ended x" + std::to_string(t.size())); };
+        l->onBegan = [this, name](const Touches& t) {
+            log.push_back(name + " began x" + std::to_string(t.size()));
+        };
+        l->onEnded = [this, name](const Touches& t) {
+            log.push_back(name + " ended x" + std::to_string(t.size()));
+        };
         node->addTouchListener(l);
         return l;
     }
@@ -65,8 +69,9 @@ TEST(Touch, NonSwallowingClaimLetsThoseBehindSeeTheTouch) {
     f.stage.step();
     f.stage.touch(TouchPhase::Ended, 7, {5, 5});
     f.stage.step();
-    EXPECT_EQ(f.log, (std::vector<std::string>{"front began 7", "middle began 7", "back began 7", "all began x1",
-                                              "front ended", "back ended", "all ended x1"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"front began 7", "middle began 7", "back began 7",
+                                               "all began x1", "front ended", "back ended",
+                                               "all ended x1"}));
 }
 
 TEST(Touch, SwallowedTouchesAreLeftOutOfTheBatch) {

@@ -1,8 +1,7 @@
 // The real game through the brakkel binary: a touch script starts the intro and steers; the
 // log, the saved "out" counter and the last picture show it happened.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -25,10 +24,10 @@ TEST(GameEndToEnd, ScriptStartsTheIntroAndSteers) {
               "11 up 0 200 200\n"
               "130 down 1 40 240\n"
               "190 up 1 40 240\n");
-    const std::string command = std::string(BK_HOST_BINARY) + " --headless --frames 200 --seed 7 --data " +
-                                (dir / "data") + " --input " + (dir / "touches.txt") + " --log " +
-                                (dir / "log.txt") + " --shot -1:" + (dir / "last.png") + " > " +
-                                (dir / "out.txt") + " 2>&1";
+    const std::string command =
+        std::string(BK_HOST_BINARY) + " --headless --frames 200 --seed 7 --data " + (dir / "data") +
+        " --input " + (dir / "touches.txt") + " --log " + (dir / "log.txt") +
+        " --shot -1:" + (dir / "last.png") + " > " + (dir / "out.txt") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
 
     const std::string log = readFile(dir / "log.txt");

@@ -27,7 +27,8 @@ TEST_F(GameFixture, OutCounterPicksTheCutSceneEveryTenthRun) {
         stage.step();
     }
     EXPECT_EQ(settings().getInt("out", 0), 11);
-    const std::vector<bool> expected{true, false, false, false, false, false, false, false, false, false, true};
+    const std::vector<bool> expected{true,  false, false, false, false, false,
+                                     false, false, false, false, true};
     EXPECT_EQ(cutScenes, expected);
 }
 
@@ -47,8 +48,9 @@ TEST_F(GameFixture, CutSceneSilencesMusicAndBringsItBackOnlyWhenMusicIsOn) {
         stage.step(15);  // past 8.2 s
         EXPECT_TRUE(game()->isRoundsStarted());
         EXPECT_FLOAT_EQ(stage.audio().musicVolume(), musicOn ? 0.3f : 0.0f);
-        const bool restarted = std::count(stage.audio().calls().begin(), stage.audio().calls().end(),
-                                          std::string("playMusic bgm.mp3 loop=1")) == 1;
+        const bool restarted =
+            std::count(stage.audio().calls().begin(), stage.audio().calls().end(),
+                       std::string("playMusic bgm.mp3 loop=1")) == 1;
         EXPECT_EQ(restarted, musicOn);
     }
 }
@@ -132,7 +134,8 @@ TEST_F(Steering, TapJerksTheShipThenDecays) {
     stage.touch(TouchPhase::Ended, 0, kLeft);
     stage.step();
     EXPECT_FALSE(game()->isTouchHeld());
-    EXPECT_FLOAT_EQ(game()->getTurnSpeed(), 67.5f * (1 - 5.0f / 60));  // set to 67.5, then one decay step
+    EXPECT_FLOAT_EQ(game()->getTurnSpeed(),
+                    67.5f * (1 - 5.0f / 60));  // set to 67.5, then one decay step
     stage.step(60);
     EXPECT_LT(game()->getTurnSpeed(), 1.0f);
     EXPECT_LT(game()->getWorldPivot()->getRotation(), -5.0f);
@@ -162,7 +165,8 @@ TEST_F(Steering, ReturnFromTheBackgroundLeavesTheGamesOwnPausesAlone) {
     press(1, kRight);  // takes over the same loop
     release(1, kRight);
     ASSERT_EQ(stage.audio().effectsNamed("sailing.mp3").size(), 1u);
-    EXPECT_EQ(stage.audio().effectsNamed("sailing.mp3")[0].state, RecordingAudio::Effect::State::Paused);
+    EXPECT_EQ(stage.audio().effectsNamed("sailing.mp3")[0].state,
+              RecordingAudio::Effect::State::Paused);
     press(2, kLeft);  // a new steering touch: a new loop, playing
     app->applicationDidEnterBackground();
     auto loops = stage.audio().effectsNamed("sailing.mp3");

@@ -23,8 +23,9 @@ TEST_F(GameFixture, FreshInstallStartsTheMainSceneWithMusicAtAThird) {
     EXPECT_DOUBLE_EQ(director().getAnimationInterval(), 1.0 / 60);
     EXPECT_FALSE(director().isDisplayStats());
     EXPECT_EQ(director().files().searchResolutionsOrder().front(), "resources-iphonehd/");
-    EXPECT_NE(director().files().fullPathForFilename("bk_logo.png").find("publish/resources-iphonehd"),
-              std::string::npos);
+    EXPECT_NE(
+        director().files().fullPathForFilename("bk_logo.png").find("publish/resources-iphonehd"),
+        std::string::npos);
 }
 
 TEST_F(GameFixture, MusicOffStillStartsTheMusicAtZero) {

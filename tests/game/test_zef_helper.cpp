@@ -33,7 +33,7 @@ TEST_F(HelperFixture, ChineseDeviceTranslatesAndFallsBackToTheKey) {
     EXPECT_EQ(h->localizedString("Delivery"), "Delivery");        // empty zh-Hans
     EXPECT_EQ(h->localizedString("Super Duck!"), "Super Duck!");  // no zh-Hans
     EXPECT_EQ(h->localizedString("not in the file"), "not in the file");
-    EXPECT_EQ(h->localizedString("BEST %d"), "最佳 %d");          // the later element wins
+    EXPECT_EQ(h->localizedString("BEST %d"), "最佳 %d");  // the later element wins
     auto ships = h->getAllShipInfos();
     EXPECT_EQ(ships[1].name, "花花号");
     EXPECT_EQ(ships[9].name, "Super Duck!");
@@ -76,7 +76,8 @@ TEST(ZefHelperGeometry, AnglesAtTheirEdgeValues) {
         Vec2 v;
         float degrees;
     };
-    for (const Case& c : {Case{{1, 0}, 0}, Case{{0, 1}, 90}, Case{{-1, 0}, 180}, Case{{0, -1}, -90}, Case{{0, 0}, 0}})
+    for (const Case& c : {Case{{1, 0}, 0}, Case{{0, 1}, 90}, Case{{-1, 0}, 180}, Case{{0, -1}, -90},
+                          Case{{0, 0}, 0}})
         EXPECT_FLOAT_EQ(ZefHelper::PointToDegreeA(c.v), c.degrees) << c.v.x << "," << c.v.y;
 
     const Vec2 s{160, 240};

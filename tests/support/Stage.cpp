@@ -14,8 +14,12 @@ Stage::~Stage() {
     setLogSink({});
 }
 
-RecordingAudio& Stage::audio() { return static_cast<RecordingAudio&>(director().audio()); }
-RecordingPlatform& Stage::platform() { return static_cast<RecordingPlatform&>(director().platform()); }
+RecordingAudio& Stage::audio() {
+    return static_cast<RecordingAudio&>(director().audio());
+}
+RecordingPlatform& Stage::platform() {
+    return static_cast<RecordingPlatform&>(director().platform());
+}
 
 void Stage::step(int frames, float dt) {
     for (int i = 0; i < frames; ++i) director().mainLoop(dt);

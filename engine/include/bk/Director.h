@@ -40,7 +40,7 @@ public:
     void setDesignResolutionSize(Size design) { designSize_ = design; }
     Size getDesignResolutionSize() const { return designSize_; }
     float getCanvasScale() const;  // pixels per design point
-    Size getWinSize() const;  // the visible size
+    Size getWinSize() const;       // the visible size
     Rect getVisibleRect() const { return {{0, 0}, getWinSize()}; }
     Vec2 getVisibleOrigin() const { return {0, 0}; }
     Size getVisibleSize() const { return getWinSize(); }
@@ -51,7 +51,10 @@ public:
     Vec2 designToPixel(Vec2 point) const;
 
     // The host's window, if it made one (start-up makes a fallback view only when not).
-    void setViewTitle(const std::string& title) { viewTitle_ = title; hasView_ = true; }
+    void setViewTitle(const std::string& title) {
+        viewTitle_ = title;
+        hasView_ = true;
+    }
     bool hasView() const { return hasView_; }
     const std::string& viewTitle() const { return viewTitle_; }
 
@@ -62,7 +65,8 @@ public:
     // Fades the old scene to black over half the time, then the new one in. The new scene enters
     // when the fade starts; the old one leaves and is released when it ends. No touches are
     // delivered during the fade.
-    void replaceSceneWithFade(const Ref<Scene>& scene, float duration, Color3B color = Color3B::black());
+    void replaceSceneWithFade(const Ref<Scene>& scene, float duration,
+                              Color3B color = Color3B::black());
     Scene* getRunningScene() const;
     bool isInTransition() const { return fade_.active; }
     // Black overlay opacity of the current fade frame, and which scene shows under it.
@@ -70,8 +74,9 @@ public:
     Color3B fadeColor() const { return fade_.color; }
     Scene* sceneToDraw() const;
 
-    // --- the frame -----------------------------------------------------------------------------------
-    // One frame: queued touches, actions, schedules, a pending scene switch, the settings write.
+    // --- the frame
+    // ----------------------------------------------------------------------------------- One
+    // frame: queued touches, actions, schedules, a pending scene switch, the settings write.
     void mainLoop(float dt);
     void stopAnimation() { animating_ = false; }
     // The first frame after a restart has no time in it.
@@ -92,7 +97,8 @@ public:
     // Touches are queued by the host and delivered as batches at the start of the next frame.
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
 
-    // --- services -------------------------------------------------------------------------------------
+    // --- services
+    // -------------------------------------------------------------------------------------
     ActionManager& actions() { return *actions_; }
     Scheduler& scheduler() { return *scheduler_; }
     EventDispatcher& events() { return *events_; }

@@ -48,11 +48,16 @@ public:
     void setPositionY(float y) { position_.y = y; }
     void setAnchorPoint(Vec2 a) { anchor_ = a; }
     Vec2 getAnchorPoint() const { return anchor_; }
-    Vec2 getAnchorPointInPoints() const { return {anchor_.x * size_.width, anchor_.y * size_.height}; }
+    Vec2 getAnchorPointInPoints() const {
+        return {anchor_.x * size_.width, anchor_.y * size_.height};
+    }
     virtual void setContentSize(Size s) { size_ = s; }
     Size getContentSize() const { return size_; }
     void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     void setScaleX(float s) { scaleX_ = s; }
     void setScaleY(float s) { scaleY_ = s; }
     float getScale() const { return scaleX_; }  // meaningful when x and y agree
@@ -159,8 +164,8 @@ public:
 
     // --- drawing -------------------------------------------------------------------------------
     // Draws the subtree: negative-z children, then this node, then the others.
-    virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8_t parentOpacity,
-                       Color3B parentColor);
+    virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld,
+                       uint8_t parentOpacity, Color3B parentColor);
     // Draws this node alone with its world transform and displayed opacity/colour.
     virtual void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t opacity,
                       Color3B color);

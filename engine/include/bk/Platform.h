@@ -1,8 +1,8 @@
 #pragma once
 // The bridge to the app's platform part: named messages out, named callbacks in.
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +61,8 @@ private:
 
 // What the host says about the device.
 struct Device {
-    std::string language = "en";  // "en", "zh-Hans", ...
-    std::string platform = "linux";  // "linux", "android", "ios"
+    std::string language = "en";        // "en", "zh-Hans", ...
+    std::string platform = "linux";     // "linux", "android", "ios"
     std::optional<std::uint32_t> seed;  // a fixed seed from the host, in place of the time
 };
 

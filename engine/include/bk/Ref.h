@@ -42,14 +42,18 @@ template <class T>
 class RefList {
 public:
     void pushBack(const Ref<T>& item) { items_.push_back(item); }
-    void pushBack(T* item) { items_.push_back(std::static_pointer_cast<T>(item->shared_from_this())); }
+    void pushBack(T* item) {
+        items_.push_back(std::static_pointer_cast<T>(item->shared_from_this()));
+    }
     void erase(const T* item) {
-        auto it = std::find_if(items_.begin(), items_.end(), [&](const Ref<T>& r) { return r.get() == item; });
+        auto it = std::find_if(items_.begin(), items_.end(),
+                               [&](const Ref<T>& r) { return r.get() == item; });
         if (it != items_.end()) items_.erase(it);
     }
     void eraseAt(std::size_t i) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i)); }
     bool contains(const T* item) const {
-        return std::any_of(items_.begin(), items_.end(), [&](const Ref<T>& r) { return r.get() == item; });
+        return std::any_of(items_.begin(), items_.end(),
+                           [&](const Ref<T>& r) { return r.get() == item; });
     }
     void clear() { items_.clear(); }
     std::size_t size() const { return items_.size(); }

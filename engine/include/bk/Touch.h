@@ -12,13 +12,17 @@ class Node;
 
 class Touch {
 public:
-    Touch(int id, Vec2 location) : id_(id), location_(location), previous_(location), start_(location) {}
+    Touch(int id, Vec2 location)
+        : id_(id), location_(location), previous_(location), start_(location) {}
     int getId() const { return id_; }
     Vec2 getLocation() const { return location_; }
     Vec2 getPreviousLocation() const { return previous_; }
     Vec2 getStartLocation() const { return start_; }
     Vec2 getDelta() const { return location_ - previous_; }
-    void moveTo(Vec2 p) { previous_ = location_; location_ = p; }
+    void moveTo(Vec2 p) {
+        previous_ = location_;
+        location_ = p;
+    }
 
 private:
     int id_;
@@ -49,7 +53,9 @@ private:
 // claims a touch hides it from every listener behind it.
 class SingleTouchListener : public TouchListener {
 public:
-    static Ref<SingleTouchListener> create() { return Ref<SingleTouchListener>(new SingleTouchListener()); }
+    static Ref<SingleTouchListener> create() {
+        return Ref<SingleTouchListener>(new SingleTouchListener());
+    }
     std::function<bool(Touch*)> onBegan;
     std::function<void(Touch*)> onMoved;
     std::function<void(Touch*)> onEnded;
@@ -67,7 +73,9 @@ private:
 // All at once: the touches that began, moved, ended or were cancelled in one frame, in batches.
 class MultiTouchListener : public TouchListener {
 public:
-    static Ref<MultiTouchListener> create() { return Ref<MultiTouchListener>(new MultiTouchListener()); }
+    static Ref<MultiTouchListener> create() {
+        return Ref<MultiTouchListener>(new MultiTouchListener());
+    }
     std::function<void(const Touches&)> onBegan;
     std::function<void(const Touches&)> onMoved;
     std::function<void(const Touches&)> onEnded;

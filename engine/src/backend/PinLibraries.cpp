@@ -15,6 +15,8 @@ int pin(struct dl_phdr_info* info, size_t, void*) {
 }
 }  // namespace
 
-void pinLoadedLibraries() { dl_iterate_phdr(pin, nullptr); }
+void pinLoadedLibraries() {
+    dl_iterate_phdr(pin, nullptr);
+}
 
 }  // namespace bk
