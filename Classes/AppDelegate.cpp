@@ -1,10 +1,10 @@
 #include "AppDelegate.h"
 
-#include "BrakkelMain.h"
 #include "GameScenes.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/Settings.h"
+#include "brakkel/BrakkelMain.h"
 
 namespace {
 constexpr float kDesignWidth = 320, kDesignHeight = 480;

@@ -1,20 +1,38 @@
 #include "GameScenes.h"
 
-#include "BrakkelMain.h"
 #include "bk/FileUtils.h"
+#include "brakkel/BrakkelMain.h"
 
-bk::Ref<bk::Scene> createGameScene(const std::string& name) {
-    if (name == "main") return BrakkelMain::scene();  // keep in step with hasGameScene
+const std::vector<GameScene>& gameScenes() {
+    static const std::vector<GameScene> scenes = {
+        {"main", &BrakkelMain::scene, {}},
+        {"drimble", nullptr, {"drimble"}},
+        {"pellix", nullptr, {"pellix"}},
+        {"tundrel", nullptr, {"tundrel"}},
+    };
+    return scenes;
+}
+
+const GameScene* findGameScene(const std::string& name) {
+    for (const GameScene& scene : gameScenes()) {
+        if (scene.name == name) return &scene;
+    }
     return nullptr;
 }
 
+bk::Ref<bk::Scene> createGameScene(const std::string& name) {
+    const GameScene* scene = findGameScene(name);
+    return scene && scene->create ? scene->create() : nullptr;
+}
+
 bool hasGameScene(const std::string& name) {
-    return name == "main";
+    const GameScene* scene = findGameScene(name);
+    return scene && scene->create;
 }
 
 std::vector<std::string> sceneContentFolders(const std::string& name) {
-    if (name == "main") return {};
-    return {name};
+    const GameScene* scene = findGameScene(name);
+    return scene ? scene->contentFolders : std::vector<std::string>{};
 }
 
 void useContentSearchPaths(bk::FileUtils& files, const std::string& firstScene) {

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "AppDelegate.h"
-#include "BrakkelMain.h"
 #include "GameScenes.h"
-#include "ZefHelper.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
 #include "bk/ParticleSystem.h"
 #include "bk/Renderer.h"
+#include "brakkel/BrakkelMain.h"
+#include "shared/ZefHelper.h"
 
 using namespace bk;
 

@@ -1,9 +1,12 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <map>
+
+#include "SceneRegistry.h"
 
 namespace bk::host {
 namespace {
@@ -38,11 +41,25 @@ struct OptionInfo {
 };
 
 std::string setScene(HostOptions& o, const std::string& v) {
-    if (!isOneOf(v, {"main", "drimble", "pellix", "tundrel", "demo"})) {
-        return "--scene: unknown scene " + quoted(v) + " (main, drimble, pellix, tundrel or demo)";
+    const std::vector<std::string> names = knownSceneNames();
+    if (v != kDemoSceneName && std::find(names.begin(), names.end(), v) == names.end()) {
+        std::string choices;
+        for (const std::string& name : names) choices += name + ", ";
+        return "--scene: unknown scene " + quoted(v) + " (" + choices + "or " + kDemoSceneName +
+               ")";
     }
     o.scene = v;
     return {};
+}
+
+// "first scene: main (default), drimble, pellix, tundrel;" from the registry.
+std::string sceneChoices() {
+    std::string line = "  --scene NAME       first scene:";
+    const std::vector<std::string> names = knownSceneNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        line += " " + names[i] + (i == 0 ? " (default)" : "") + (i + 1 < names.size() ? "," : ";");
+    }
+    return line + "\n                     " + kDemoSceneName + " runs the engine demonstration\n";
 }
 
 std::string setFrames(HostOptions& o, const std::string& v) {
@@ -202,9 +219,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText() {
     return "usage: brakkel [options]\n"
-           "\n"
-           "  --scene NAME       first scene: main (default), drimble, pellix, tundrel;\n"
-           "                     demo runs the engine demonstration\n"
+           "\n" +
+           sceneChoices() +
            "  --headless         no window and no audio device; draw offscreen\n"
            "  --frames N         stop after N frames (with --headless: default 600)\n"
            "  --data DIR         the writable folder (settings.json, share.jpg);\n"

@@ -1,11 +1,13 @@
 #pragma once
 // The scenes the host can start by name (--scene). The game registers its own; the host runs
-// the engine demonstration for the name "demo" and for any name nobody registered.
+// the engine demonstration for the name "demo" and for a name whose scene is not built yet.
 //
 //   bk::host::registerScene("drimble", [] { return DrimbleScene::scene(); });
+//   bk::host::registerSceneName("pellix");   // known to --scene and --help, runs the demo
 //   if (auto scene = bk::host::createRegisteredScene("drimble")) director.runWithScene(scene);
 //
-// Registration happens before the host starts (in main); everything runs on the main thread.
+// Registration happens before the command line is read (in main); everything runs on the main
+// thread.
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,10 +23,15 @@ inline constexpr const char* kDemoSceneName = "demo";
 
 // A later registration of the same name replaces the earlier one; an empty factory removes it.
 void registerScene(const std::string& name, SceneFactory factory);
-bool isSceneRegistered(const std::string& name);
+// A name the game has no scene for yet: --scene accepts it, and the host runs the demo.
+void registerSceneName(const std::string& name);
+bool isSceneRegistered(const std::string& name);  // has a factory
 // The factory's scene, or null when the name is not registered (or the factory made none).
 bk::Ref<bk::Scene> createRegisteredScene(const std::string& name);
-std::vector<std::string> registeredSceneNames();  // sorted
+std::vector<std::string> registeredSceneNames();  // with a factory, sorted
+// Every name --scene accepts but "demo", in the order of registration (the first is the
+// default first scene).
+std::vector<std::string> knownSceneNames();
 // Forgets every registration (tests).
 void clearSceneRegistry();
 

@@ -10,7 +10,7 @@
 
 #if __has_include("AppDelegate.h") && __has_include("GameScenes.h")
 #include "AppDelegate.h"
-#include "GameScenes.h"
+#include "RegisterGameScenes.h"
 #define BK_WITH_GAME 1
 #endif
 
@@ -19,6 +19,9 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifdef BK_WITH_GAME
+    bk::host::registerGameScenes();  // before the command line: --scene and --help read it
+#endif
     const bk::host::CommandLineResult parsed = bk::host::parseCommandLine(argc, argv);
     if (!parsed.ok()) {
         std::fprintf(stderr, "brakkel: %s\n", parsed.error.c_str());
@@ -32,12 +35,6 @@ int main(int argc, char** argv) {
     bk::host::HostSetup setup;
     setup.builtInContentDir = BK_CONTENT_DIR;
 #ifdef BK_WITH_GAME
-    for (const char* name : {"main", "drimble", "pellix", "tundrel"}) {
-        // Scenes the game does not have yet fall back to the engine demo.
-        if (!hasGameScene(name)) continue;
-        bk::host::registerScene(name,
-                                [scene = std::string(name)] { return createGameScene(scene); });
-    }
     setup.makeApplication = [](const std::string& firstScene) {
         return std::make_unique<AppDelegate>(firstScene);
     };

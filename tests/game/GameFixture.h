@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "AppDelegate.h"
-#include "BrakkelMain.h"
-#include "ZefHelper.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Settings.h"
+#include "brakkel/BrakkelMain.h"
+#include "shared/ZefHelper.h"
 #include "support/Stage.h"
 
 namespace game::test {

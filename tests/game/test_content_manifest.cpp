@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "GameScenes.h"
-#include "ZefHelper.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/NodeGraph.h"
 #include "bk/Plist.h"
+#include "shared/ZefHelper.h"
 #include "support/Stage.h"
 
 namespace {
@@ -410,7 +410,9 @@ TEST(ContentManifestTable, EveryFileNamedInTheCodeIsInTheManifest) {
     for (const ContentFile& entry : manifest()) listed.insert(entry.name);
     const std::regex literal(R"re("([A-Za-z0-9_./-]+\.(png|jpg|ccbi|plist|mp3|wav|ogg|ttf))")re");
     std::set<std::string> missing;
-    for (const auto& item : std::filesystem::directory_iterator(BK_SOURCE_DIR "/Classes")) {
+    for (const auto& item :
+         std::filesystem::recursive_directory_iterator(BK_SOURCE_DIR "/Classes")) {
+        if (!item.is_regular_file()) continue;
         std::ifstream in(item.path());
         std::stringstream text;
         text << in.rdbuf();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "GameFixture.h"
@@ -178,4 +179,14 @@ TEST_F(Steering, ReturnFromTheBackgroundLeavesTheGamesOwnPausesAlone) {
     EXPECT_EQ(loops[0].state, RecordingAudio::Effect::State::Paused);
     EXPECT_EQ(loops[1].state, RecordingAudio::Effect::State::Playing);
     EXPECT_FALSE(stage.audio().musicPaused());
+}
+
+TEST_F(GameFixture, TheRunCounterHoldsAtTheLargestInteger) {
+    settings().setInt("out", INT_MAX);
+    launch();
+    stage.step();
+    stage.audio().clear();
+    press(0, kLeft);
+    EXPECT_EQ(settings().getInt("out", 0), INT_MAX);
+    EXPECT_EQ(timesPlayed(stage.audio(), "start.mp3"), 0);  // the guide, not the cut-scene
 }

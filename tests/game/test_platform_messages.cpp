@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
-#include "PlatformMessages.h"
+#include "shared/PlatformMessages.h"
+#include "shipyard/ZefShop.h"
 
 using namespace bk;
 using game::test::GameFixture;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
-#include "VisibleRect.h"
 #include "bk/Actions.h"
+#include "shared/VisibleRect.h"
 
 struct JNIEnvStub;
 extern "C" void bk_android_app_init(JNIEnvStub* env);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ZefHelper.h"
 #include "bk/Actions.h"
 #include "bk/FileUtils.h"
+#include "shared/ZefHelper.h"
 #include "support/Stage.h"
 
 using namespace bk;

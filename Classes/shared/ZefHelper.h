@@ -4,16 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "ShipInfo.h"
 #include "bk/Node.h"
 #include "bk/Value.h"
-
-struct ShipInfo {
-    float speedFactor = 1.0f;  // times the base turning speed of 90 degrees per second
-    int hp = 1;                // lives a run starts with
-    std::string name;          // already localised
-    float price = 0;           // whole coins; 0 = free
-    std::string shipFile;      // node graph drawing the ship
-};
 
 class ZefHelper : public bk::Node {
 public:

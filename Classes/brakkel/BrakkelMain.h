@@ -5,7 +5,6 @@
 // intro on the first touch, and steers.
 #include <string>
 
-#include "ZefShop.h"
 #include "bk/ControlButton.h"
 #include "bk/Label.h"
 #include "bk/Scene.h"

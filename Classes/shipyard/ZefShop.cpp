@@ -1,12 +1,12 @@
 #include "ZefShop.h"
 
-#include "BrakkelMain.h"
-#include "VisibleRect.h"
-#include "ZefHelper.h"
 #include "bk/Director.h"
 #include "bk/Label.h"
 #include "bk/Scale9Sprite.h"
 #include "bk/Sprite.h"
+#include "brakkel/BrakkelMain.h"
+#include "shared/VisibleRect.h"
+#include "shared/ZefHelper.h"
 
 using namespace bk;
 

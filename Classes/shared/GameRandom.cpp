@@ -27,8 +27,14 @@ int32_t random31() {
     return generator().next();
 }
 
-float random01() {
-    return static_cast<float>(generator().nextUnit());
+double random01() {
+    return generator().nextUnit();
+}
+
+std::size_t randomIndex(std::size_t n) {
+    if (n == 0) return 0;
+    const auto index = static_cast<std::size_t>(random01() * static_cast<double>(n));
+    return index < n ? index : n - 1;
 }
 
 }  // namespace game

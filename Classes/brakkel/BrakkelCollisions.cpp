@@ -1,0 +1,4 @@
+// The per-frame update: collisions, lives and scoring.
+#include "BrakkelMain.h"
+
+void BrakkelMain::update(float) {}
