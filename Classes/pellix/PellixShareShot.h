@@ -1,0 +1,15 @@
+#pragma once
+// The end screen's screenshot for sharing: the running scene drawn into an offscreen picture
+// the size of the window and saved as "share.jpg" in the writable folder.
+#include <optional>
+#include <string>
+
+namespace pellix {
+
+inline const char* const kShareFile = "share.jpg";
+
+// The full path of the saved picture, or nothing when it could not be drawn or written (no
+// renderer, a full disk, an unwritable folder); the engine logs the reason.
+std::optional<std::string> saveShareScreenshot();
+
+}  // namespace pellix
