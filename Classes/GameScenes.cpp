@@ -2,12 +2,13 @@
 
 #include "bk/FileUtils.h"
 #include "brakkel/BrakkelMain.h"
+#include "pellix/PellixMain.h"
 
 const std::vector<GameScene>& gameScenes() {
     static const std::vector<GameScene> scenes = {
         {"main", &BrakkelMain::scene, {}},
         {"drimble", nullptr, {"drimble"}},
-        {"pellix", nullptr, {"pellix"}},
+        {"pellix", &PellixMain::scene, {"pellix"}},
         {"tundrel", nullptr, {"tundrel"}},
     };
     return scenes;

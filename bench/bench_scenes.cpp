@@ -21,6 +21,7 @@
 #include "bk/ParticleSystem.h"
 #include "bk/Renderer.h"
 #include "brakkel/BrakkelMain.h"
+#include "pellix/PellixMain.h"
 #include "shared/ZefHelper.h"
 
 using namespace bk;
@@ -133,6 +134,26 @@ std::string startSteering(Game& game) {
     return "";
 }
 
+// The one-dot scene in full flow: the run started, the all-blue skill on (long enough that no
+// red dot ends the run while it is measured), segments streaming past with their dots flying in.
+std::string pellixSkill(Game& game) {
+    game.frames(30);
+    Scene* scene = Director::getInstance().getRunningScene();
+    auto* pellix = scene && !scene->getChildren().empty()
+                       ? dynamic_cast<PellixMain*>(scene->getChildren().front().get())
+                       : nullptr;
+    if (!pellix) return "the one-dot scene is not running";
+    game.touch(TouchPhase::Began, 0, {60, 100});
+    game.frame();
+    game.touch(TouchPhase::Ended, 0, {60, 100});
+    game.frame();
+    if (!pellix->getIsStarted()) return "the first touch did not start the run";
+    for (int i = 0; i < 60 * 3; ++i) game.step();
+    pellix->startSkillAllBlueWithDuration(3600);
+    game.frames(120);
+    return pellix->getIsGameOver() ? "the run ended" : "";
+}
+
 void measureFrames(benchmark::State& state, const std::string& scene, const Prepare& prepare) {
     Renderer* renderer = sharedRenderer();
     if (!renderer) {
@@ -173,6 +194,7 @@ std::vector<Row> rows() {
     return {
         {"main/title", "main", settleTitle},
         {"main/steering", "main", startSteering},
+        {"pellix/skill", "pellix", pellixSkill},
     };
 }
 

@@ -80,6 +80,55 @@ std::vector<ContentFile> ships() {
     return rows;
 }
 
+// The one-dot scene, found through its own folder "pellix" ahead of "publish".
+std::vector<ContentFile> pellixFiles() {
+    std::vector<ContentFile> rows = {
+        file("pelx_bg.png", Kind::Picture),
+        file("pelx_logo.png", Kind::Picture),
+        file("pelx_taptostart.png", Kind::Picture).local(),
+        file("pelx_yellow_dot.png", Kind::Picture),
+        file("pelx_yellow_dot_tail.png", Kind::Picture),
+        file("pelx_score.png", Kind::Picture),
+        file("pelx_button_stop.png", Kind::Picture),
+        file("pelx_bule_dot.png", Kind::Picture),
+        file("pelx_combo_bg.png", Kind::Picture),
+        file("pelx_stop_bg.png", Kind::Picture),
+        file("pelx_button_line.png", Kind::Picture),
+        file("pelx_button_music.png", Kind::Picture),
+        file("pelx_button_sound.png", Kind::Picture),
+        file("pelx_button_replay.png", Kind::Picture),
+        file("pelx_button_play.png", Kind::Picture),
+        file("pelx_word_bestscore.png", Kind::Picture).local(),
+        file("pelx_yellow_dot_halo.ccbi", Kind::NodeGraph).withTimelines({"halo"}),
+        file("pelx_word_guide.ccbi", Kind::NodeGraph).local(),
+        file("endNode.ccbi", Kind::NodeGraph)
+            .local()
+            .withTags({{5}, {6}, {9}, {50, 3}, {50, 4}, {50, 5}, {50, 6}}),
+        file("ab_par.plist", Kind::Plist),
+        file("p_bomb.plist", Kind::Plist),
+        file("bestscore.plist", Kind::Plist),
+        file("hit_green.mp3", Kind::Effect),
+        file("hit_blue_01.mp3", Kind::Effect),
+        file("hit_blue_02.mp3", Kind::Effect),
+        file("hit_red.mp3", Kind::Effect),
+        file("codefont.ttf", Kind::Font),
+        file("codefontbold.ttf", Kind::Font),
+        file("yh.ttf", Kind::Font),
+    };
+    for (const char* mode :
+         {"pelx_mode_01.ccbi", "pelx_mode_02.ccbi", "pelx_mode_03_rotate.ccbi", "pelx_mode_04.ccbi",
+          "pelx_mode_05.ccbi", "pelx_mode_06.ccbi", "pelx_mode_07.ccbi",        "pelx_mode_08.ccbi",
+          "pelx_mode_09.ccbi", "pelx_mode_10.ccbi", "pelx_mode_11.ccbi",        "pelx_mode_12.ccbi",
+          "pelx_mode_13.ccbi", "pelx_mode_14.ccbi", "pelx_mode_15.ccbi",        "pelx_mode_16.ccbi",
+          "pelx_mode_17.ccbi", "pelx_mode_18.ccbi", "pelx_mode_19.ccbi",        "pelx_mode_20.ccbi",
+          "pelx_mode_21.ccbi", "pelx_mode_23.ccbi", "pelx_mode_24.ccbi",        "pelx_mode_25.ccbi",
+          "pelx_mode_26.ccbi", "pelx_mode_27.ccbi", "pelx_mode_28.ccbi"}) {
+        rows.push_back(file(mode, Kind::NodeGraph));
+    }
+    for (ContentFile& row : rows) row.scene = "pellix";
+    return rows;
+}
+
 // Names the row in failure messages instead of a byte dump.
 void PrintTo(const ContentFile& entry, std::ostream* os) {
     *os << entry.scene << ":" << entry.name;
@@ -121,6 +170,7 @@ std::vector<ContentFile> manifest() {
         file("bk_button_plain.png", Kind::Picture),
     };
     for (ContentFile& ship : ships()) rows.push_back(ship);
+    for (ContentFile& row : pellixFiles()) rows.push_back(row);
     return rows;
 }
 

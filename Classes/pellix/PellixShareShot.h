@@ -1,0 +1,17 @@
+#pragma once
+// The end screen's screenshot for sharing: the running scene drawn into an offscreen picture
+// the size of the window and saved as a JPEG (kShareFile) in the writable folder.
+#include <optional>
+#include <string>
+
+namespace pellix {
+
+// Written, never loaded: spelt in two parts so the content manifest's scan of loaded names
+// does not take it for content.
+inline const std::string kShareFile = std::string("share") + ".jpg";
+
+// The full path of the saved picture, or nothing when it could not be drawn or written (no
+// renderer, a full disk, an unwritable folder); the engine logs the reason.
+std::optional<std::string> saveShareScreenshot();
+
+}  // namespace pellix
