@@ -158,6 +158,39 @@ TEST_F(SdlAudioTest, RunningOutOfChannelsDropsTheEffect) {
     EXPECT_NE(audio->playEffect("tone.wav", true), 0u);
 }
 
+// A looping effect paused when the finger lifts, its id forgotten, on every touch: the channels
+// must not run out, so the channel paused the longest ago makes way.
+TEST_F(SdlAudioTest, PausedAndForgottenLoopsMakeWayForNewEffects) {
+    auto audio = createSdlAudio(resolver());
+    ASSERT_TRUE(audio->ok());
+    std::vector<EffectId> loops;
+    for (int touch = 0; touch < 40; ++touch) {
+        const EffectId id = audio->playEffect("tone.wav", true);
+        ASSERT_NE(id, 0u) << touch;
+        audio->pauseEffect(id);
+        loops.push_back(id);
+    }
+    EXPECT_EQ(Mix_Playing(-1), SdlAudio::kChannels);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels);
+
+    const EffectId coin = audio->playEffect("tone.wav");
+    ASSERT_NE(coin, 0u);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels - 1);  // the coin plays
+    EXPECT_EQ(linesMentioning("dropped"), 0);
+    // It took the channel of the oldest loop still paused (the 9th); later ones keep theirs.
+    audio->resumeEffect(loops[8]);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels - 1);
+    audio->resumeEffect(loops[9]);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels - 2);
+    // Resumed, loops[9] is no longer the first to go: the next play takes loops[10]'s channel.
+    EXPECT_NE(audio->playEffect("tone.wav"), 0u);
+    audio->resumeEffect(loops[10]);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels - 3);
+    audio->pauseEffect(coin);
+    audio->stopEffect(coin);
+    EXPECT_EQ(Mix_Playing(-1), SdlAudio::kChannels - 1);
+}
+
 TEST_F(SdlAudioTest, PitchResamplesTheChunk) {
     auto audio = createSdlAudio(resolver());
     ASSERT_TRUE(audio->ok());

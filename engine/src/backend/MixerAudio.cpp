@@ -216,6 +216,28 @@ int MixerAudio::channelOf(EffectId id) const {
     return -1;
 }
 
+// A paused channel keeps its sound until resumed or stopped, and a game that pauses a loop and
+// forgets its id would otherwise use the channels up one by one.
+int MixerAudio::channelForNewEffect() {
+    int oldestPaused = -1;
+    for (int i = 0; i < kChannels; ++i) {
+        if (Mix_Playing(i) == 0) return i;
+        if (Mix_Paused(i) == 0) continue;
+        const auto& c = channels_[static_cast<std::size_t>(i)];
+        if (oldestPaused < 0 ||
+            c.pausedAt < channels_[static_cast<std::size_t>(oldestPaused)].pausedAt)
+            oldestPaused = i;
+    }
+    if (oldestPaused >= 0) Mix_HaltChannel(oldestPaused);  // its id goes stale
+    return oldestPaused;
+}
+
+void MixerAudio::pause(int channel) {
+    pauseChannel(channel);
+    auto& c = channels_[static_cast<std::size_t>(channel)];
+    if (Mix_Paused(channel) != 0 && c.pausedAt == 0) c.pausedAt = ++pauses_;
+}
+
 void MixerAudio::applyVolume(int channel) {
     const float gain = channels_[static_cast<std::size_t>(channel)].gain * effectsVolume_;
     Mix_Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
@@ -227,10 +249,7 @@ EffectId MixerAudio::playEffect(const std::string& file, bool loop, float pitch,
     if (!sound) return 0;
 
     // Pick the channel first so volume and pan are set before the first sample plays.
-    int channel = -1;
-    for (int i = 0; i < kChannels && channel < 0; ++i) {
-        if (Mix_Playing(i) == 0) channel = i;
-    }
+    const int channel = channelForNewEffect();
     if (channel < 0) {
         logOnce("(channels)", "all " + std::to_string(kChannels) + " busy; effect dropped");
         return 0;
@@ -254,12 +273,14 @@ EffectId MixerAudio::playEffect(const std::string& file, bool loop, float pitch,
 
 void MixerAudio::pauseEffect(EffectId id) {
     const int channel = channelOf(id);
-    if (channel >= 0) pauseChannel(channel);
+    if (channel >= 0) pause(channel);
 }
 
 void MixerAudio::resumeEffect(EffectId id) {
     const int channel = channelOf(id);
-    if (channel >= 0) Mix_Resume(channel);
+    if (channel < 0) return;
+    Mix_Resume(channel);
+    markResumed(channel);
 }
 
 void MixerAudio::stopEffect(EffectId id) {
@@ -277,13 +298,16 @@ void MixerAudio::stopAllEffects() {
 
 void MixerAudio::pauseAllEffects() {
     if (!open_) return;
-    for (int i = 0; i < kChannels; ++i) pauseChannel(i);
+    for (int i = 0; i < kChannels; ++i) pause(i);
 }
 
 void MixerAudio::resumeAllEffects() {
     if (!open_) return;
     Mix_Resume(-1);
-    for (auto& channel : channels_) channel.pausedForBackground = false;
+    for (auto& channel : channels_) {
+        channel.pausedForBackground = false;
+        channel.pausedAt = 0;
+    }
 }
 
 void MixerAudio::setEffectsVolume(float volume) {
@@ -304,7 +328,7 @@ void MixerAudio::pauseAll() {
     if (!open_) return;
     for (int i = 0; i < kChannels; ++i) {
         if (Mix_Playing(i) != 0 && Mix_Paused(i) == 0) {
-            pauseChannel(i);
+            pause(i);
             channels_[static_cast<std::size_t>(i)].pausedForBackground = true;
         }
     }
@@ -318,7 +342,10 @@ void MixerAudio::resumeAll() {
     if (!open_) return;
     for (int i = 0; i < kChannels; ++i) {
         auto& channel = channels_[static_cast<std::size_t>(i)];
-        if (channel.pausedForBackground) Mix_Resume(i);
+        if (channel.pausedForBackground) {
+            Mix_Resume(i);
+            markResumed(i);
+        }
         channel.pausedForBackground = false;
     }
     if (musicPausedForBackground_) Mix_ResumeMusic();

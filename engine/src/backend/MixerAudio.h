@@ -64,6 +64,7 @@ private:
         EffectId id = 0;
         float gain = 1.0f;
         bool pausedForBackground = false;
+        unsigned long pausedAt = 0;  // when it was paused (a count of pauses); 0 when not
     };
 
     std::string pathOf(const std::string& file) const;
@@ -71,6 +72,11 @@ private:
     Mix_Chunk* chunkFor(const std::string& file, float pitch);
     std::unique_ptr<Resampled> resample(const Mix_Chunk& source, float pitch) const;
     int channelOf(EffectId id) const;  // -1 when stale
+    // A channel for a new effect: a free one, else the one paused the longest ago; -1 when all
+    // are playing.
+    int channelForNewEffect();
+    void pause(int channel);
+    void markResumed(int channel) { channels_[static_cast<std::size_t>(channel)].pausedAt = 0; }
     void applyVolume(int channel);
     void logOnce(const std::string& file, const std::string& what);
 
@@ -88,6 +94,7 @@ private:
     float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
 
     std::vector<Channel> channels_;
+    unsigned long pauses_ = 0;
     EffectId nextId_ = 1;
 };
 
