@@ -61,7 +61,8 @@ private:
 // A claim ends early, with onCancelled, when a swallowing listener that was not there (or not
 // active, or not swallowing) when the touch began comes in front of the claimant and covers the
 // touch: a button held down when a dialog opens over it must not fire when the finger lifts.
-// `covers` says where a listener takes touches; without it, its node's rectangle does.
+// `covers` says where a listener takes touches; without it, its node's rectangle does (a node
+// without a size: everywhere).
 class SingleTouchListener : public TouchListener {
 public:
     static Ref<SingleTouchListener> create() {
