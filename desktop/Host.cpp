@@ -18,12 +18,12 @@
 #include "MessageLog.h"
 #include "SceneRegistry.h"
 #include "TouchScript.h"
-#include "backend/SdlAudio.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
 #include "bk/ParticleSystem.h"
 #include "bk/Renderer.h"
+#include "bk/SdlAudio.h"
 #include "bk/Settings.h"
 
 namespace bk::host {
@@ -310,7 +310,7 @@ void Host::setUpDirector() {
         if (logFile_) recordingAudio_ = audio.get();
         director.setAudio(std::move(audio));
     } else {
-        director.setAudio(std::make_unique<SdlAudio>([](const std::string& file) {
+        director.setAudio(createSdlAudio([](const std::string& file) {
             Director* d = Director::instanceIfAlive();
             return d ? d->files().fullPathForFilename(file) : std::string();
         }));

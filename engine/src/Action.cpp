@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "bk/Assert.h"
+
 namespace bk {
+
+FiniteTimeAction::FiniteTimeAction(float duration) : duration_(duration) {
+    if (!BK_ASSERT(duration >= 0, "an action duration of %g s; using 0",
+                   static_cast<double>(duration)))
+        duration_ = 0;
+}
 
 void Action::startWithTarget(Node* target) {
     target_ = target;

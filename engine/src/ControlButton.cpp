@@ -45,6 +45,7 @@ ControlButton::ControlButton() {
     listener_->onCancelled = [this](Touch* t) {
         if (t->getId() == touchId_) cancelTouch();
     };
+    listener_->covers = [this](Vec2 p) { return enabled_ && hitTest(p); };
     addTouchListener(listener_);
 }
 

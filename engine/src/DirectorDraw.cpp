@@ -1,4 +1,7 @@
+#include <cmath>
+
 #include "bk/Director.h"
+#include "bk/Log.h"
 #include "bk/Renderer.h"
 
 namespace bk {
@@ -9,6 +12,24 @@ void Director::drawScene(Renderer& renderer) {
     }
     if (const uint8_t overlay = fadeOverlayOpacity())
         renderer.fillFrame(Color4B(fadeColor(), overlay));
+}
+
+std::optional<Color4B> Director::readPixel(Vec2 designPoint) const {
+    if (!renderer_) {
+        if (!reportedNoFrame_)
+            log("Director: no renderer, so there is no frame to read pixels from");
+        reportedNoFrame_ = true;
+        return std::nullopt;
+    }
+    // The pixel whose lower-left corner is at or below-left of the point, so the frame is
+    // [0, width) x [0, height) in design points.
+    const Size frame = renderer_->pixelSize();
+    const float s = getCanvasScale();
+    const float column = std::floor(designPoint.x * s), rowUp = std::floor(designPoint.y * s);
+    if (!(column >= 0 && rowUp >= 0 && column < frame.width && rowUp < frame.height))
+        return std::nullopt;  // also NaN
+    return renderer_->readPixelAt(static_cast<int>(column),
+                                  static_cast<int>(frame.height - 1 - rowUp));
 }
 
 }  // namespace bk

@@ -49,7 +49,7 @@ void EventDispatcher::cancelClaims(int touchId, const TouchListener* keeper) {
         if (touch == touches_.end()) return;
         auto* single = dynamic_cast<SingleTouchListener*>(ref.get());
         if (!single || single == keeper) continue;
-        auto claim = std::find(single->claimed_.begin(), single->claimed_.end(), touchId);
+        auto claim = findClaim(*single, touchId);
         if (claim == single->claimed_.end()) continue;
         single->claimed_.erase(claim);
         Node* node = single->node_;
@@ -60,6 +60,18 @@ void EventDispatcher::cancelClaims(int touchId, const TouchListener* keeper) {
 }
 
 namespace {
+bool isActive(const TouchListener& l, Node* node) {
+    return l.isEnabled() && node && node->isRunning() && !node->isPaused();
+}
+
+// Whether a touch at `point` lands where `l` takes touches.
+bool coversPoint(const SingleTouchListener& l, Node* node, Vec2 point) {
+    if (l.covers) return l.covers(point);
+    const Size size = node->getContentSize();
+    if (size.width <= 0 || size.height <= 0) return true;  // nowhere in particular: anywhere
+    return Rect{0, 0, size.width, size.height}.containsPoint(node->convertToNodeSpace(point));
+}
+
 void collectDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>& order) {
     // Same order as drawing: negative z children, the node, then the rest.
     std::vector<Node*> kids = node->sortedChildren();
@@ -69,6 +81,12 @@ void collectDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>& 
     for (; i < kids.size(); ++i) collectDrawOrder(kids[i], order);
 }
 }  // namespace
+
+std::vector<SingleTouchListener::Claim>::iterator EventDispatcher::findClaim(SingleTouchListener& l,
+                                                                             int touchId) {
+    return std::find_if(l.claimed_.begin(), l.claimed_.end(),
+                        [touchId](const auto& c) { return c.touchId == touchId; });
+}
 
 std::vector<TouchListener*> EventDispatcher::listenersInTouchOrder(Node* scene) const {
     std::vector<std::pair<std::size_t, TouchListener*>> ranked;
@@ -111,29 +129,52 @@ void EventDispatcher::dispatch(TouchPhase phase, const std::vector<std::pair<int
     // Hold the listeners (and through them nothing else) alive while handlers run.
     std::vector<Ref<TouchListener>> held;
     for (TouchListener* l : listenersInTouchOrder(scene)) held.push_back(l->shared_from_this());
-    auto active = [](TouchListener* l) {
-        return l->enabled_ && l->node_ && l->node_->isRunning() && !l->node_->isPaused();
+    auto active = [](TouchListener* l) { return isActive(*l, l->node_); };
+    // The active swallowing listeners in front of held[index].
+    auto swallowersBefore = [&](std::size_t index) {
+        std::vector<SingleTouchListener*> out;
+        for (std::size_t k = 0; k < index; ++k) {
+            auto* s = dynamic_cast<SingleTouchListener*>(held[k].get());
+            if (s && s->swallow_ && active(s)) out.push_back(s);
+        }
+        return out;
+    };
+    // Whether a swallowing listener that was not in front at the claim now covers the touch.
+    auto coveredSince = [&](const SingleTouchListener::Claim& claim, std::size_t index, Touch* t) {
+        for (SingleTouchListener* s : swallowersBefore(index)) {
+            const bool known =
+                std::find(claim.front.begin(), claim.front.end(), s->serial_) != claim.front.end();
+            if (!known && coversPoint(*s, s->node_, t->getLocation())) return true;
+        }
+        return false;
     };
 
     std::vector<Touch*> remaining = batch;
-    for (auto& ref : held) {
-        auto* single = dynamic_cast<SingleTouchListener*>(ref.get());
+    for (std::size_t index = 0; index < held.size(); ++index) {
+        auto* single = dynamic_cast<SingleTouchListener*>(held[index].get());
         if (!single) continue;
         for (auto it = remaining.begin(); it != remaining.end();) {
             Touch* t = *it;
             bool swallowed = false;
-            auto claim = std::find(single->claimed_.begin(), single->claimed_.end(), t->getId());
+            auto claim = findClaim(*single, t->getId());
             if (phase == TouchPhase::Began) {
                 if (active(single) && single->onBegan && single->onBegan(t)) {
-                    single->claimed_.push_back(t->getId());
+                    SingleTouchListener::Claim made{t->getId(), {}};
+                    for (SingleTouchListener* s : swallowersBefore(index))
+                        made.front.push_back(s->serial_);
+                    single->claimed_.push_back(std::move(made));
                     swallowed = single->swallow_;
                 }
             } else if (claim != single->claimed_.end()) {
-                if (phase != TouchPhase::Moved) single->claimed_.erase(claim);
+                // A press covered since it began is taken back instead of delivered.
+                TouchPhase deliver = phase;
+                if (phase != TouchPhase::Cancelled && coveredSince(*claim, index, t))
+                    deliver = TouchPhase::Cancelled;
+                if (deliver != TouchPhase::Moved) single->claimed_.erase(claim);
                 if (active(single)) {
-                    if (phase == TouchPhase::Moved && single->onMoved) single->onMoved(t);
-                    if (phase == TouchPhase::Ended && single->onEnded) single->onEnded(t);
-                    if (phase == TouchPhase::Cancelled && single->onCancelled)
+                    if (deliver == TouchPhase::Moved && single->onMoved) single->onMoved(t);
+                    if (deliver == TouchPhase::Ended && single->onEnded) single->onEnded(t);
+                    if (deliver == TouchPhase::Cancelled && single->onCancelled)
                         single->onCancelled(t);
                 }
                 swallowed = single->swallow_;

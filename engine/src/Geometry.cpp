@@ -1,6 +1,7 @@
 #include "bk/Geometry.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace bk {
 
@@ -34,6 +35,52 @@ AffineTransform AffineTransform::inverse() const {
     if (det == 0) return identity();
     const float inv = 1.0f / det;
     return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
+}
+
+namespace {
+
+// Reads `text` from the front: whitespace, then the parts in order.
+class TextReader {
+public:
+    explicit TextReader(std::string_view text) : rest_(text) {}
+    void skipSpaces() {
+        while (!rest_.empty() && (rest_.front() == ' ' || rest_.front() == '\t' ||
+                                  rest_.front() == '\n' || rest_.front() == '\r'))
+            rest_.remove_prefix(1);
+    }
+    bool take(char c) {
+        skipSpaces();
+        if (rest_.empty() || rest_.front() != c) return false;
+        rest_.remove_prefix(1);
+        return true;
+    }
+    std::optional<float> number() {
+        skipSpaces();
+        float value = 0;
+        const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), value);
+        if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+        rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
+        return value;
+    }
+    bool atEnd() {
+        skipSpaces();
+        return rest_.empty();
+    }
+
+private:
+    std::string_view rest_;
+};
+
+}  // namespace
+
+std::optional<Vec2> pointFromString(std::string_view text) {
+    TextReader in(text);
+    if (!in.take('{')) return std::nullopt;
+    const std::optional<float> x = in.number();
+    if (!x || !in.take(',')) return std::nullopt;
+    const std::optional<float> y = in.number();
+    if (!y || !in.take('}') || !in.atEnd()) return std::nullopt;
+    return Vec2{*x, *y};
 }
 
 }  // namespace bk

@@ -165,6 +165,7 @@ Menu::Menu() {
     listener_->onMoved = [this](Touch* t) { touchMoved(t); };
     listener_->onEnded = [this](Touch* t) { touchEnded(t); };
     listener_->onCancelled = [this](Touch* t) { touchCancelled(t); };
+    listener_->covers = [this](Vec2 p) { return enabled_ && itemAt(p) != nullptr; };
     addTouchListener(listener_);
 }
 

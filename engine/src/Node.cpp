@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bk/Assert.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
 
@@ -90,19 +91,14 @@ void Node::addChild(const Ref<Node>& child, int z) {
 }
 
 void Node::addChild(const Ref<Node>& child, int z, int tag) {
-    if (!child) {
-        log("addChild: null child ignored");
+    if (!BK_ASSERT(child, "addChild: null child; ignored")) return;
+    if (!BK_ASSERT(!child->parent_, "addChild: %s; ignored",
+                   child->parent_ == this ? "the node was added here already"
+                                          : "the node already has a parent"))
         return;
-    }
-    if (child->parent_) {
-        log("addChild: the node already has a parent; ignored");
-        return;
-    }
     for (const Node* p = this; p; p = p->parent_) {
-        if (p == child.get()) {
-            log("addChild: a node cannot be its own descendant; ignored");
+        if (!BK_ASSERT(p != child.get(), "addChild: a node cannot be its own descendant; ignored"))
             return;
-        }
     }
     child->z_ = z;
     child->tag_ = tag;
@@ -203,8 +199,21 @@ void Node::cleanup() {
 
 // --- actions -------------------------------------------------------------------------------------
 
+bool Node::isBeingDestroyed() const {
+    // Once owned (the weak reference shares a control block) and no longer: the last owner let
+    // go. A node still in its constructor has never been owned and is fine.
+    const std::weak_ptr<const Node> self = weak_from_this(), none;
+    const bool wasOwned = self.owner_before(none) || none.owner_before(self);
+    return wasOwned && self.expired();
+}
+
+bool Node::usable(const char* what) const {
+    return BK_ASSERT(!isBeingDestroyed(), "%s on a node that is being destroyed; ignored", what);
+}
+
 Action* Node::runAction(const Ref<Action>& action) {
-    if (!action) return nullptr;
+    if (!BK_ASSERT(action, "runAction: null action; ignored") || !usable("runAction"))
+        return nullptr;
     Director::getInstance().actions().addAction(action, this, !running_ || paused_);
     return action.get();
 }
@@ -228,6 +237,7 @@ std::size_t Node::getNumberOfRunningActions() const {
 // --- schedules -----------------------------------------------------------------------------------
 
 void Node::scheduleUpdate() {
+    if (!usable("scheduleUpdate")) return;
     Director::getInstance().scheduler().scheduleUpdate(this, !running_ || paused_);
 }
 void Node::unscheduleUpdate() {
@@ -236,6 +246,9 @@ void Node::unscheduleUpdate() {
 
 void Node::schedule(const std::string& key, ScheduleFn fn, float interval, unsigned repeat,
                     float delay) {
+    if (!BK_ASSERT(fn, "schedule \"%s\": no function to call; ignored", key.c_str()) ||
+        !usable("schedule"))
+        return;
     Director::getInstance().scheduler().schedule(this, key, std::move(fn), interval, repeat, delay,
                                                  !running_ || paused_);
 }
@@ -273,7 +286,9 @@ void Node::resume() {
 // --- touches -------------------------------------------------------------------------------------
 
 void Node::addTouchListener(const Ref<TouchListener>& listener) {
-    if (!listener) return;
+    if (!BK_ASSERT(listener, "addTouchListener: null listener; ignored") ||
+        !usable("addTouchListener"))
+        return;
     hasListeners_ = true;
     Director::getInstance().events().addListener(listener, this);
 }

@@ -263,6 +263,14 @@ Color4B Renderer::readPixelAt(int x, int y) {
     return {px[0], px[1], px[2], px[3]};
 }
 
+std::vector<uint8_t> Renderer::readFrame() {
+    Impl& m = *impl_;
+    std::vector<uint8_t> px(static_cast<std::size_t>(m.width) * m.height * 4);
+    const bool ok = onFrame(m, [&] { return m.readPixels({0, 0, m.width, m.height}, px.data()); });
+    if (!ok) px.clear();
+    return px;
+}
+
 namespace {
 bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int quality) {
     SDL_Surface* shot =

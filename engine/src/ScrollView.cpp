@@ -54,9 +54,8 @@ ScrollView::ScrollView() {
 
     backstop_ = SingleTouchListener::create();
     backstop_->setSwallowTouches(true);
-    backstop_->onBegan = [this](Touch* t) {
-        return touchEnabled_ && canTouchAt(*this, t->getLocation());
-    };
+    backstop_->covers = [this](Vec2 p) { return touchEnabled_ && canTouchAt(*this, p); };
+    backstop_->onBegan = [this](Touch* t) { return backstop_->covers(t->getLocation()); };
     addTouchListener(backstop_);
 }
 

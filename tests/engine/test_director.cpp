@@ -122,3 +122,14 @@ TEST(Director, ResetWithNodesStillHeldIsSafe) {
     survivor.reset();  // after the director went away
     SUCCEED();
 }
+
+TEST(Director, ReadingAPixelWithoutARendererIsNothingAndLoggedOnce) {
+    test::Stage stage;
+    stage.director().runWithScene(Scene::create());
+    stage.step();
+    EXPECT_EQ(stage.director().readPixel({10, 10}), std::nullopt);
+    EXPECT_EQ(stage.director().readPixel({20, 20}), std::nullopt);
+    int lines = 0;
+    for (const auto& line : stage.logLines()) lines += line.find("no frame") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}

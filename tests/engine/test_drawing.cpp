@@ -116,6 +116,30 @@ TEST_P(Drawing, ColourLayerFillsItsRectangle) {
     EXPECT_TRUE(near(at({210, 310}), {128, 0, 0, 255}));
 }
 
+TEST_P(Drawing, DirectorReadsPixelsOfTheLastFrame) {
+    auto layer = ColorLayer::create({0, 255, 0, 255}, 100, 50);
+    layer->setPosition({20, 30});
+    scene().addChild(layer);
+    auto corner = ColorLayer::create({255, 0, 0, 255}, 1, 1);  // lower-left corner
+    scene().addChild(corner);
+    auto top = ColorLayer::create({0, 0, 255, 255}, 1, 1);  // upper-right corner
+    top->setPosition({319, 479});
+    scene().addChild(top);
+    drawFrame();
+    Director& d = stage().director();
+    auto px = [&](Vec2 p) { return d.readPixel(p).value_or(Color4B{1, 2, 3, 4}); };
+    EXPECT_TRUE(near(px({25, 35}), kGreen));
+    EXPECT_TRUE(near(px({130, 35}), kBlack));
+    EXPECT_TRUE(near(px({0, 0}), kRed));
+    EXPECT_TRUE(near(px({319.9f, 479.9f}), kBlue));
+    EXPECT_TRUE(near(px({1, 1}), kBlack));
+    layer->removeFromParent();  // the last frame drawn still shows it
+    EXPECT_TRUE(near(px({25, 35}), kGreen));
+    for (Vec2 outside : {Vec2{-1, 10}, Vec2{10, -0.5f}, Vec2{320, 10}, Vec2{10, 480}, Vec2{NAN, 0}})
+        EXPECT_EQ(d.readPixel(outside), std::nullopt) << outside.x << ", " << outside.y;
+    EXPECT_FALSE(stage().logged("no frame"));
+}
+
 TEST_P(Drawing, OpacityAndColourCascadeOnlyWhenEnabled) {
     const struct {
         const char* name;

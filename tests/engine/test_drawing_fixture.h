@@ -10,7 +10,6 @@
 #include <ostream>
 #include <vector>
 
-#include "backend/RendererImpl.h"
 #include "bk/Director.h"
 #include "bk/Renderer.h"
 #include "bk/Scene.h"
@@ -65,8 +64,8 @@ class Snapshot {
 public:
     explicit Snapshot(Renderer& r)
         : size_(r.pixelSize()), scale_(Director::getInstance().getCanvasScale()) {
+        px_ = r.readFrame();
         px_.resize(static_cast<std::size_t>(size_.width * size_.height) * 4);
-        r.impl().readPixels({0, 0, int(size_.width), int(size_.height)}, px_.data());
     }
     Color4B at(Vec2 p) const {
         const int x = int(std::floor(p.x * scale_)),

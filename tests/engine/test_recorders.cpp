@@ -82,6 +82,98 @@ TEST(RecordingAudio, EffectsHaveDistinctIdsAndStates) {
     EXPECT_GT(audio.playEffect("coin.mp3"), loop);  // ids never repeat
 }
 
+namespace {
+int countIn(const RecordingAudio& audio, State state) {
+    int n = 0;
+    for (const auto& e : audio.effects()) n += e.state == state;
+    return n;
+}
+}  // namespace
+
+// As in the window build: a looping effect paused on lift, its id forgotten, on every touch must
+// not use up the channels.
+TEST(RecordingAudio, HasThirtyTwoChannelsAndTheLongestPausedMakesWay) {
+    bk::testing::LogCapture logs;
+    RecordingAudio audio;
+    std::vector<bk::EffectId> loops;
+    for (int touch = 0; touch < 40; ++touch) {
+        const bk::EffectId id = audio.playEffect("sailing.mp3", true);
+        ASSERT_NE(id, 0u) << touch;
+        audio.pauseEffect(id);
+        loops.push_back(id);
+    }
+    EXPECT_EQ(countIn(audio, State::Paused), RecordingAudio::kChannels);
+    EXPECT_EQ(countIn(audio, State::Stopped), 8);  // the first eight made way
+    EXPECT_EQ(audio.effects()[7].state, State::Stopped);
+    EXPECT_EQ(audio.effects()[8].state, State::Paused);
+    const bk::EffectId coin = audio.playEffect("coin.mp3");
+    ASSERT_NE(coin, 0u);
+    EXPECT_EQ(audio.effectsNamed("coin.mp3")[0].state, State::Playing);
+    EXPECT_EQ(audio.effects()[8].state, State::Stopped);
+    audio.resumeEffect(loops[8]);  // its channel is gone: nothing
+    EXPECT_EQ(audio.effects()[8].state, State::Stopped);
+
+    // Resumed, a loop is no longer first to go; the one paused after it is.
+    audio.resumeEffect(loops[9]);
+    audio.playEffect("wind.mp3", true);  // takes the coin's: a one-shot counts as finished
+    audio.playEffect("wind.mp3", true);  // takes loops[10]'s
+    EXPECT_EQ(audio.effectsNamed("coin.mp3")[0].state, State::Stopped);
+    EXPECT_EQ(audio.effects()[9].state, State::Playing);
+    EXPECT_EQ(audio.effects()[10].state, State::Stopped);
+    EXPECT_TRUE(logs.lines().empty());
+
+    // Only when every channel plays a loop is an effect dropped, and that is said once.
+    audio.stopAllEffects();
+    for (int i = 0; i < RecordingAudio::kChannels; ++i)
+        EXPECT_NE(audio.playEffect("engine.mp3", true), 0u);
+    EXPECT_EQ(audio.playEffect("coin.mp3"), 0u);
+    EXPECT_EQ(audio.playEffect("coin.mp3"), 0u);
+    EXPECT_EQ(audio.calls().back(), "playEffect coin.mp3 loop=0 pitch=1 pan=0 gain=1 id=0");
+    EXPECT_EQ(logs.lines(),
+              (std::vector<std::string>{"audio: all 32 channels busy; effect dropped"}));
+    audio.stopEffect(audio.effectsNamed("engine.mp3")[0].id);
+    EXPECT_NE(audio.playEffect("coin.mp3"), 0u);
+}
+
+// A headless run of any length keeps the recorder small, and what is still in use works.
+TEST(RecordingAudio, KeepsBoundedHistoriesAndCountsEverything) {
+    RecordingAudio audio;
+    const bk::EffectId kept = audio.playEffect("engine.mp3", true);  // plays throughout
+    audio.pauseEffect(kept);
+    std::vector<std::string> followed;  // read after every call, as the host's log does
+    std::size_t cursor = 0;
+    auto follow = [&] {
+        const auto& calls = audio.calls();
+        if (calls.size() < cursor) cursor = 0;  // started afresh
+        for (; cursor < calls.size(); ++cursor) followed.push_back(calls[cursor]);
+    };
+    follow();
+    const int plays = 2 * static_cast<int>(RecordingAudio::kCallHistory) + 100;
+    for (int i = 0; i < plays; ++i) {
+        audio.playEffect(i % 2 ? "coin.mp3" : "splash.mp3");
+        follow();
+    }
+    EXPECT_LE(audio.calls().size(), RecordingAudio::kCallHistory);
+    EXPECT_EQ(audio.totalCalls(), static_cast<std::size_t>(plays) + 2);
+    EXPECT_EQ(followed.size(), audio.totalCalls());  // nothing lost, nothing twice
+    EXPECT_EQ(followed.back(), audio.calls().back());
+    EXPECT_EQ(audio.calls().back(),
+              "playEffect coin.mp3 loop=0 pitch=1 pan=0 gain=1 id=" + std::to_string(plays + 1));
+
+    EXPECT_LE(audio.effects().size(),
+              2 * RecordingAudio::kEffectHistory + RecordingAudio::kChannels);
+    EXPECT_GE(audio.effects().size(), RecordingAudio::kEffectHistory);
+    EXPECT_EQ(audio.effectsPlayed(), static_cast<std::size_t>(plays) + 1);
+    EXPECT_EQ(audio.effects().front().id, kept);  // still holds its channel
+    audio.resumeEffect(kept);
+    EXPECT_EQ(audio.effects().front().state, State::Playing);
+    EXPECT_EQ(audio.effectsNamed("coin.mp3").back().id, static_cast<bk::EffectId>(plays + 1));
+
+    audio.clear();
+    EXPECT_EQ(audio.totalCalls(), 0u);
+    EXPECT_EQ(audio.effectsPlayed(), 0u);
+}
+
 TEST(RecordingPlatform, NoDictionaryDiffersFromAnEmptyOne) {
     RecordingPlatform platform;
     platform.send("popShare");

@@ -171,6 +171,101 @@ TEST(Widgets, ButtonFiresOnlyOnReleaseInside) {
     }
 }
 
+// A dialog's shade: takes every touch on it and hides it from what is behind.
+class Shade : public Layer {
+public:
+    Shade() {
+        setTouchMode(TouchMode::OneByOne);
+        setSwallowsTouches(true);
+        setTouchEnabled(true);
+    }
+    bool onTouchBegan(Touch* t) override {
+        const Size size = getContentSize();
+        return Rect{{0, 0}, size}.containsPoint(convertToNodeSpace(t->getLocation()));
+    }
+};
+
+// A press in progress when a swallowing listener comes in front of it over the finger is
+// cancelled: lifting the finger off the shade must not fire the button or item underneath.
+TEST(Widgets, HeldButtonOrItemDoesNotFireOnceAShadeCoversIt) {
+    enum class Change { None, Shade, ShadeElsewhere, ShadeBehind, PausedShade, DisabledMenu };
+    const struct {
+        const char* name;
+        Change change;
+        bool fires;
+    } cases[] = {
+        {"nothing added", Change::None, true},
+        {"a shade over it", Change::Shade, false},
+        {"a small shade elsewhere", Change::ShadeElsewhere, true},
+        {"a shade behind it", Change::ShadeBehind, true},
+        {"a paused shade", Change::PausedShade, true},
+        {"a disabled menu over it", Change::DisabledMenu, true},
+    };
+    for (bool item : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(item ? "menu item, " : "button, ") + c.name);
+            Widgets w;
+            // Swallowing listeners in front from the start never cancel: they had their chance.
+            auto early = Menu::createWithItems({makeItem(w.log, "early")});
+            early->getChildren()[0]->setPosition({-100, -200});
+            w.scene->addChild(early, 10);
+
+            Ref<ControlButton> button;
+            Ref<Menu> menu;
+            if (item) {
+                menu = Menu::createWithItems({makeItem(w.log, "fired")});
+                w.scene->addChild(menu, 1);
+            } else {
+                button = makeButton();
+                button->setPosition({160, 240});
+                button->addTouchUpInside([&](ControlButton*) { w.log.push_back("fired"); });
+                w.scene->addChild(button, 1);
+            }
+            w.press({165, 245});
+            w.move({166, 246});
+
+            auto shade = std::make_shared<Shade>();
+            switch (c.change) {
+                case Change::None:
+                    break;
+                case Change::Shade:
+                    w.scene->addChild(shade, 5);
+                    break;
+                case Change::ShadeElsewhere:
+                    shade->setContentSize({50, 50});
+                    w.scene->addChild(shade, 5);
+                    break;
+                case Change::ShadeBehind:
+                    w.scene->addChild(shade, -5);
+                    break;
+                case Change::PausedShade:
+                    w.scene->addChild(shade, 5);
+                    shade->pause();
+                    break;
+                case Change::DisabledMenu: {
+                    auto over = Menu::createWithItems({makeItem(w.log, "over")});
+                    over->setEnabled(false);
+                    w.scene->addChild(over, 5);
+                    break;
+                }
+            }
+            w.move({165, 245});
+            w.lift({165, 245});
+            EXPECT_EQ(w.log,
+                      c.fires ? std::vector<std::string>{"fired"} : std::vector<std::string>{});
+            if (button) {
+                EXPECT_FALSE(button->isPressed() || button->isHighlighted());
+            } else {
+                EXPECT_EQ(menu->getSelectedItem(), nullptr);
+            }
+            // The next tap goes to whatever is in front now.
+            w.log.clear();
+            w.tap({165, 245});
+            EXPECT_EQ(w.log.size(), c.change == Change::Shade ? 0u : 1u);
+        }
+    }
+}
+
 TEST(Widgets, ButtonIsHighlightedWhileTheFingerIsOnItAndSwallowsItsTouch) {
     Widgets w;
     w.addBackListener();

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,8 +10,8 @@
 #include <fstream>
 #include <utility>
 
-#include "backend/SdlAudio.h"
 #include "bk/Log.h"
+#include "bk/SdlAudio.h"
 
 namespace bk {
 namespace {
@@ -80,126 +81,160 @@ protected:
 };
 
 TEST_F(SdlAudioTest, OpensWithTheDummyDriver) {
-    SdlAudio audio(resolver());
-    EXPECT_TRUE(audio.ok());
-    EXPECT_NE(audio.chunk("tone.wav"), nullptr);
+    auto audio = createSdlAudio(resolver());
+    EXPECT_TRUE(audio->ok());
+    EXPECT_NE(audio->chunk("tone.wav"), nullptr);
 }
 
 TEST_F(SdlAudioTest, WithoutADeviceEverythingIsSilent) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    SdlAudio audio(resolver());
-    EXPECT_FALSE(audio.ok());
+    auto audio = createSdlAudio(resolver());
+    EXPECT_FALSE(audio->ok());
     EXPECT_EQ(logged_.size(), 1u);
-    EXPECT_EQ(audio.playEffect("tone.wav"), 0u);
-    EXPECT_EQ(audio.chunk("tone.wav"), nullptr);
-    audio.playMusic("tone.wav");
-    EXPECT_FALSE(audio.isMusicPlaying());
-    audio.pauseAll();
-    audio.resumeAll();
-    audio.stopAllEffects();
+    EXPECT_EQ(audio->playEffect("tone.wav"), 0u);
+    EXPECT_EQ(audio->chunk("tone.wav"), nullptr);
+    audio->playMusic("tone.wav");
+    EXPECT_FALSE(audio->isMusicPlaying());
+    audio->pauseAll();
+    audio->resumeAll();
+    audio->stopAllEffects();
 }
 
 TEST_F(SdlAudioTest, MissingFileReturnsZeroAndIsLoggedOnce) {
-    SdlAudio audio(resolver());
-    ASSERT_TRUE(audio.ok());
-    EXPECT_EQ(audio.playEffect("missing.mp3"), 0u);
-    EXPECT_EQ(audio.playEffect("missing.mp3", true, 1.5f), 0u);
-    audio.preloadEffect("missing.mp3");
-    audio.playMusic("missing.mp3");
+    auto audio = createSdlAudio(resolver());
+    ASSERT_TRUE(audio->ok());
+    EXPECT_EQ(audio->playEffect("missing.mp3"), 0u);
+    EXPECT_EQ(audio->playEffect("missing.mp3", true, 1.5f), 0u);
+    audio->preloadEffect("missing.mp3");
+    audio->playMusic("missing.mp3");
     EXPECT_EQ(linesMentioning("missing.mp3"), 1);
-    EXPECT_FALSE(audio.isMusicPlaying());
+    EXPECT_FALSE(audio->isMusicPlaying());
 }
 
 TEST_F(SdlAudioTest, BrokenFileReturnsZeroAndIsLoggedOnce) {
     std::ofstream(dir_ / "broken.wav") << "RIFF but not really";
-    SdlAudio audio(resolver());
-    ASSERT_TRUE(audio.ok());
-    EXPECT_EQ(audio.playEffect("broken.wav"), 0u);
-    EXPECT_EQ(audio.playEffect("broken.wav"), 0u);
+    auto audio = createSdlAudio(resolver());
+    ASSERT_TRUE(audio->ok());
+    EXPECT_EQ(audio->playEffect("broken.wav"), 0u);
+    EXPECT_EQ(audio->playEffect("broken.wav"), 0u);
     EXPECT_EQ(linesMentioning("broken.wav"), 1);
 }
 
 TEST_F(SdlAudioTest, IdsAreDistinctAndStaleIdsDoNothing) {
-    SdlAudio audio(resolver());
-    ASSERT_TRUE(audio.ok());
-    const EffectId a = audio.playEffect("tone.wav", true);
-    const EffectId b = audio.playEffect("tone.wav", true, 1.5f, -1.0f, 0.5f);
+    auto audio = createSdlAudio(resolver());
+    ASSERT_TRUE(audio->ok());
+    const EffectId a = audio->playEffect("tone.wav", true);
+    const EffectId b = audio->playEffect("tone.wav", true, 1.5f, -1.0f, 0.5f);
     EXPECT_NE(a, 0u);
     EXPECT_NE(b, 0u);
     EXPECT_NE(a, b);
     EXPECT_EQ(Mix_Playing(-1), 2);
 
-    audio.stopEffect(a);
+    audio->stopEffect(a);
     EXPECT_EQ(Mix_Playing(-1), 1);
-    const EffectId c = audio.playEffect("tone.wav", true);  // takes a's channel
+    const EffectId c = audio->playEffect("tone.wav", true);  // takes a's channel
     EXPECT_NE(c, a);
     EXPECT_NE(c, b);
-    audio.stopEffect(a);   // stale: must not stop c
-    audio.pauseEffect(a);  // stale: must not pause c
+    audio->stopEffect(a);   // stale: must not stop c
+    audio->pauseEffect(a);  // stale: must not pause c
     EXPECT_EQ(Mix_Playing(-1), 2);
     EXPECT_EQ(Mix_Paused(-1), 0);
 
-    audio.pauseEffect(c);
+    audio->pauseEffect(c);
     EXPECT_EQ(Mix_Paused(-1), 1);
-    audio.resumeEffect(c);
+    audio->resumeEffect(c);
     EXPECT_EQ(Mix_Paused(-1), 0);
-    audio.stopAllEffects();
+    audio->stopAllEffects();
     EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
 TEST_F(SdlAudioTest, RunningOutOfChannelsDropsTheEffect) {
-    SdlAudio audio(resolver());
-    ASSERT_TRUE(audio.ok());
-    for (int i = 0; i < SdlAudio::kChannels; ++i) EXPECT_NE(audio.playEffect("tone.wav", true), 0u);
-    EXPECT_EQ(audio.playEffect("tone.wav", true), 0u);
-    audio.stopAllEffects();
-    EXPECT_NE(audio.playEffect("tone.wav", true), 0u);
+    auto audio = createSdlAudio(resolver());
+    ASSERT_TRUE(audio->ok());
+    for (int i = 0; i < SdlAudio::kChannels; ++i)
+        EXPECT_NE(audio->playEffect("tone.wav", true), 0u);
+    EXPECT_EQ(audio->playEffect("tone.wav", true), 0u);
+    audio->stopAllEffects();
+    EXPECT_NE(audio->playEffect("tone.wav", true), 0u);
+}
+
+// A looping effect paused when the finger lifts, its id forgotten, on every touch: the channels
+// must not run out, so the channel paused the longest ago makes way.
+TEST_F(SdlAudioTest, PausedAndForgottenLoopsMakeWayForNewEffects) {
+    auto audio = createSdlAudio(resolver());
+    ASSERT_TRUE(audio->ok());
+    std::vector<EffectId> loops;
+    for (int touch = 0; touch < 40; ++touch) {
+        const EffectId id = audio->playEffect("tone.wav", true);
+        ASSERT_NE(id, 0u) << touch;
+        audio->pauseEffect(id);
+        loops.push_back(id);
+    }
+    EXPECT_EQ(Mix_Playing(-1), SdlAudio::kChannels);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels);
+
+    const EffectId coin = audio->playEffect("tone.wav");
+    ASSERT_NE(coin, 0u);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels - 1);  // the coin plays
+    EXPECT_EQ(linesMentioning("dropped"), 0);
+    // It took the channel of the oldest loop still paused (the 9th); later ones keep theirs.
+    audio->resumeEffect(loops[8]);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels - 1);
+    audio->resumeEffect(loops[9]);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels - 2);
+    // Resumed, loops[9] is no longer the first to go: the next play takes loops[10]'s channel.
+    EXPECT_NE(audio->playEffect("tone.wav"), 0u);
+    audio->resumeEffect(loops[10]);
+    EXPECT_EQ(Mix_Paused(-1), SdlAudio::kChannels - 3);
+    audio->pauseEffect(coin);
+    audio->stopEffect(coin);
+    EXPECT_EQ(Mix_Playing(-1), SdlAudio::kChannels - 1);
 }
 
 TEST_F(SdlAudioTest, PitchResamplesTheChunk) {
-    SdlAudio audio(resolver());
-    ASSERT_TRUE(audio.ok());
-    const Mix_Chunk* base = audio.chunk("tone.wav");
+    auto audio = createSdlAudio(resolver());
+    ASSERT_TRUE(audio->ok());
+    const Mix_Chunk* base = audio->chunk("tone.wav");
     ASSERT_NE(base, nullptr);
     const double baseLength = base->alen;
 
     for (float pitch : {0.5f, 0.8f, 1.25f, 2.0f}) {
-        const Mix_Chunk* pitched = audio.chunk("tone.wav", pitch);
+        const Mix_Chunk* pitched = audio->chunk("tone.wav", pitch);
         ASSERT_NE(pitched, nullptr);
         EXPECT_NE(pitched, base);
         EXPECT_NEAR(pitched->alen, baseLength / pitch, baseLength * 0.01) << pitch;
     }
     // Cached per pitch in hundredths; 1.004 is the original.
-    EXPECT_EQ(audio.chunk("tone.wav", 1.004f), base);
-    EXPECT_EQ(audio.chunk("tone.wav", 1.2f), audio.chunk("tone.wav", 1.204f));
-    EXPECT_NE(audio.chunk("tone.wav", 1.2f), audio.chunk("tone.wav", 1.21f));
+    EXPECT_EQ(audio->chunk("tone.wav", 1.004f), base);
+    EXPECT_EQ(audio->chunk("tone.wav", 1.2f), audio->chunk("tone.wav", 1.204f));
+    EXPECT_NE(audio->chunk("tone.wav", 1.2f), audio->chunk("tone.wav", 1.21f));
     // Out-of-range pitches are clamped, never huge or empty.
-    EXPECT_EQ(audio.chunk("tone.wav", 100.0f), audio.chunk("tone.wav", SdlAudio::kMaxPitch));
-    EXPECT_EQ(audio.chunk("tone.wav", NAN), base);
+    EXPECT_EQ(audio->chunk("tone.wav", 100.0f), audio->chunk("tone.wav", SdlAudio::kMaxPitch));
+    EXPECT_EQ(audio->chunk("tone.wav", NAN), base);
 }
 
 TEST_F(SdlAudioTest, BackgroundPauseKeepsTheGamesOwnPauses) {
-    SdlAudio audio(resolver());
-    ASSERT_TRUE(audio.ok());
-    const EffectId a = audio.playEffect("tone.wav", true);
-    audio.playEffect("tone.wav", true);
-    audio.playMusic("tone.wav");
-    ASSERT_TRUE(audio.isMusicPlaying());
+    auto audio = createSdlAudio(resolver());
+    ASSERT_TRUE(audio->ok());
+    const EffectId a = audio->playEffect("tone.wav", true);
+    audio->playEffect("tone.wav", true);
+    audio->playMusic("tone.wav");
+    ASSERT_TRUE(audio->isMusicPlaying());
 
-    audio.pauseEffect(a);
-    audio.pauseAll();
+    audio->pauseEffect(a);
+    audio->pauseAll();
     EXPECT_EQ(Mix_Paused(-1), 2);
-    EXPECT_FALSE(audio.isMusicPlaying());
-    audio.resumeAll();
+    EXPECT_FALSE(audio->isMusicPlaying());
+    audio->resumeAll();
     EXPECT_EQ(Mix_Paused(-1), 1);  // a stays paused
-    EXPECT_TRUE(audio.isMusicPlaying());
+    EXPECT_TRUE(audio->isMusicPlaying());
 
-    audio.pauseMusic();
-    audio.pauseAll();
-    audio.resumeAll();
-    EXPECT_FALSE(audio.isMusicPlaying());  // paused by the game before going away
-    audio.resumeMusic();
-    EXPECT_TRUE(audio.isMusicPlaying());
+    audio->pauseMusic();
+    audio->pauseAll();
+    audio->resumeAll();
+    EXPECT_FALSE(audio->isMusicPlaying());  // paused by the game before going away
+    audio->resumeMusic();
+    EXPECT_TRUE(audio->isMusicPlaying());
 }
 
 // SDL_mixer takes a pause made while SDL's millisecond clock reads 0 for no pause at all.
@@ -211,22 +246,22 @@ TEST_F(SdlAudioTest, PausesHoldInTheClocksFirstMillisecond) {
     };
     for (const auto& [name, pause] : pauses) {
         SDL_Quit();  // restarts the clock at 0 when the audio below opens
-        SdlAudio audio(resolver());
-        ASSERT_TRUE(audio.ok());
-        const EffectId id = audio.playEffect("tone.wav", true);
-        pause(audio, id);
+        auto audio = createSdlAudio(resolver());
+        ASSERT_TRUE(audio->ok());
+        const EffectId id = audio->playEffect("tone.wav", true);
+        pause(*audio, id);
         EXPECT_EQ(Mix_Paused(-1), 1) << name;
     }
 }
 
 TEST_F(SdlAudioTest, VolumesAreClamped) {
-    SdlAudio audio(resolver());
-    audio.setMusicVolume(2.0f);
-    EXPECT_EQ(audio.musicVolume(), 1.0f);
-    audio.setEffectsVolume(-1.0f);
-    EXPECT_EQ(audio.effectsVolume(), 0.0f);
-    audio.setEffectsVolume(NAN);
-    EXPECT_EQ(audio.effectsVolume(), 0.0f);
+    auto audio = createSdlAudio(resolver());
+    audio->setMusicVolume(2.0f);
+    EXPECT_EQ(audio->musicVolume(), 1.0f);
+    audio->setEffectsVolume(-1.0f);
+    EXPECT_EQ(audio->effectsVolume(), 0.0f);
+    audio->setEffectsVolume(NAN);
+    EXPECT_EQ(audio->effectsVolume(), 0.0f);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 namespace bk::test {
 
-Stage::Stage(Size framePixels) {
+Stage::Stage(Size framePixels) : misuseMode_(setMisuseMode(MisuseMode::Log)) {
     Director::resetInstance();
     Director& d = Director::getInstance();
     d.setFrameSize(framePixels);
@@ -12,6 +12,7 @@ Stage::Stage(Size framePixels) {
 Stage::~Stage() {
     Director::resetInstance();
     setLogSink({});
+    setMisuseMode(misuseMode_);
 }
 
 RecordingAudio& Stage::audio() {

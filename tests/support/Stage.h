@@ -1,9 +1,11 @@
 #pragma once
 // Stage: a fresh director for one test, with recorders in place of audio and the platform
-// part, an in-memory settings store, and frame stepping at a fixed time.
+// part, an in-memory settings store, and frame stepping at a fixed time. Engine misuse is
+// logged (as in release builds) rather than aborting, so tests can check how it is handled.
 #include <string>
 #include <vector>
 
+#include "bk/Assert.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
 
@@ -30,6 +32,7 @@ public:
 
 private:
     std::vector<std::string> log_;
+    MisuseMode misuseMode_;
 };
 
 }  // namespace bk::test

@@ -37,7 +37,8 @@ public:
     float getDuration() const { return duration_; }
 
 protected:
-    explicit FiniteTimeAction(float duration) : duration_(duration < 0 ? 0 : duration) {}
+    // A negative (or not-a-number) duration is misuse; it counts as 0.
+    explicit FiniteTimeAction(float duration);
     float duration_;
 };
 

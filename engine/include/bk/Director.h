@@ -8,6 +8,7 @@
 //   d.runWithScene(MyScene::create());
 //   while (running) { d.mainLoop(1.0f / 60); d.drawScene(renderer); }
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ public:
 
     // Draws the scene to show (and the fade overlay) into the renderer's target.
     void drawScene(Renderer& renderer);
+    // The colour at a design point (origin lower-left) of the last frame the renderer drew: the
+    // pixel the point lies in, the frame spanning [0, width) x [0, height). nullopt outside the
+    // frame, and without a renderer (logic tests: logged once).
+    std::optional<Color4B> readPixel(Vec2 designPoint) const;
 
     // Touches are queued by the host and delivered as batches at the start of the next frame.
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
@@ -160,6 +165,7 @@ private:
     std::unique_ptr<PlatformBridge> platform_;
     Device device_;
     Renderer* renderer_ = nullptr;
+    mutable bool reportedNoFrame_ = false;
 };
 
 }  // namespace bk

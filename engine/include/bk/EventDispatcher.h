@@ -1,6 +1,7 @@
 #pragma once
 // EventDispatcher: delivers touch batches to the listeners of the running scene, front-most
-// node first. Owned by the director.
+// node first. Owned by the director. A press held by a single-touch listener is cancelled when a
+// swallowing listener comes in front of it over the touch (see SingleTouchListener).
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,6 +33,8 @@ public:
 
 private:
     std::vector<TouchListener*> listenersInTouchOrder(Node* scene) const;
+    static std::vector<SingleTouchListener::Claim>::iterator findClaim(SingleTouchListener& l,
+                                                                       int touchId);
 
     std::vector<Ref<TouchListener>> listeners_;
     std::map<int, std::unique_ptr<Touch>> touches_;

@@ -3,6 +3,8 @@
 // Points and sizes are in design points; y grows upwards; angles are in degrees.
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace bk {
 
@@ -105,6 +107,11 @@ struct AffineTransform {
     AffineTransform operator*(const AffineTransform& o) const;
     AffineTransform inverse() const;
 };
+
+// A point written as text, "{x, y}": finite decimal numbers, spaces allowed around every part
+// ("{ 12.5 , -3 }"). Anything else (missing braces or comma, extra text, not a number, inf or
+// nan) is nullopt.
+std::optional<Vec2> pointFromString(std::string_view text);
 
 constexpr float kPi = 3.14159265358979323846f;
 inline float degreesToRadians(float d) {

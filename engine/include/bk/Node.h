@@ -175,6 +175,10 @@ public:
 
 private:
     void detachChild(std::size_t index, bool cleanup);
+    // The last owner let go and the destructors are running.
+    bool isBeingDestroyed() const;
+    // False (and an engine-misuse report) when `what` cannot be started on this node any more.
+    bool usable(const char* what) const;
 
     Vec2 position_;
     Vec2 anchor_{0, 0};

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bk/Geometry.h"
 
@@ -109,6 +110,9 @@ public:
     Color4B readPixel(Vec2 designPoint);
     // The same by pixel, origin top-left.
     Color4B readPixelAt(int x, int y);
+    // The whole last frame: pixelSize() pixels, RGBA, rows top-down; empty when it cannot be
+    // read. For looking at many pixels at once.
+    std::vector<uint8_t> readFrame();
     // The last frame as a file; false (and a log line) when it cannot be written.
     bool savePng(const std::string& path);
     bool saveJpeg(const std::string& path, int quality = 90);

@@ -46,11 +46,23 @@ private:
     friend class EventDispatcher;
     Node* node_ = nullptr;  // the node it follows; cleared when the node goes
     bool enabled_ = true;
+    unsigned long serial_ = nextSerial();  // never reused, unlike addresses
+
+    static unsigned long nextSerial() {
+        static unsigned long next = 0;
+        return ++next;
+    }
 };
 
 // One touch at a time: a touch goes to the first listener (front-most first) whose onBegan
 // returns true; only that listener sees its moves and its end. A swallowing listener that
 // claims a touch hides it from every listener behind it.
+//
+// A claim ends early, with onCancelled, when a swallowing listener that was not there (or not
+// active, or not swallowing) when the touch began comes in front of the claimant and covers the
+// touch: a button held down when a dialog opens over it must not fire when the finger lifts.
+// `covers` says where a listener takes touches; without it, its node's rectangle does (a node
+// without a size: everywhere).
 class SingleTouchListener : public TouchListener {
 public:
     static Ref<SingleTouchListener> create() {
@@ -60,14 +72,21 @@ public:
     std::function<void(Touch*)> onMoved;
     std::function<void(Touch*)> onEnded;
     std::function<void(Touch*)> onCancelled;
+    // Whether a touch at `worldPoint` lands on what this listener stands for.
+    std::function<bool(Vec2 worldPoint)> covers;
     void setSwallowTouches(bool on) { swallow_ = on; }
     bool isSwallowTouches() const { return swallow_; }
 
 private:
     SingleTouchListener() = default;
     friend class EventDispatcher;
+    struct Claim {
+        int touchId;
+        // Serials of the active swallowing listeners in front of this one when it claimed.
+        std::vector<unsigned long> front;
+    };
     bool swallow_ = false;
-    std::vector<int> claimed_;  // ids of touches it claimed
+    std::vector<Claim> claimed_;
 };
 
 // All at once: the touches that began, moved, ended or were cancelled in one frame, in batches.

@@ -1,4 +1,4 @@
-#include "backend/SdlAudio.h"
+#include "backend/MixerAudio.h"
 
 #include <SDL.h>
 
@@ -40,7 +40,11 @@ void pauseChannel(int channel) {
 
 }  // namespace
 
-SdlAudio::SdlAudio(Resolver resolve) : resolve_(std::move(resolve)) {
+std::unique_ptr<SdlAudio> createSdlAudio(SdlAudio::Resolver resolve) {
+    return std::make_unique<MixerAudio>(std::move(resolve));
+}
+
+MixerAudio::MixerAudio(Resolver resolve) : resolve_(std::move(resolve)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         bk::log("audio: no audio device (%s); playing silently", SDL_GetError());
         return;
@@ -60,7 +64,7 @@ SdlAudio::SdlAudio(Resolver resolve) : resolve_(std::move(resolve)) {
     open_ = true;
 }
 
-SdlAudio::~SdlAudio() {
+MixerAudio::~MixerAudio() {
     if (!open_) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -73,13 +77,13 @@ SdlAudio::~SdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudio::logOnce(const std::string& file, const std::string& what) {
+void MixerAudio::logOnce(const std::string& file, const std::string& what) {
     if (reported_.insert(file).second) bk::log("audio: %s: %s", file.c_str(), what.c_str());
 }
 
 // --- music -----------------------------------------------------------------
 
-void SdlAudio::playMusic(const std::string& file, bool loop) {
+void MixerAudio::playMusic(const std::string& file, bool loop) {
     if (!open_) return;
     const std::string path = pathOf(file);
     if (path.empty()) {
@@ -99,36 +103,36 @@ void SdlAudio::playMusic(const std::string& file, bool loop) {
     }
 }
 
-void SdlAudio::stopMusic() {
+void MixerAudio::stopMusic() {
     if (!open_) return;
     Mix_HaltMusic();
     musicPausedForBackground_ = false;
 }
 
-void SdlAudio::pauseMusic() {
+void MixerAudio::pauseMusic() {
     if (open_) Mix_PauseMusic();
 }
 
-void SdlAudio::resumeMusic() {
+void MixerAudio::resumeMusic() {
     if (open_) Mix_ResumeMusic();
 }
 
-bool SdlAudio::isMusicPlaying() const {
+bool MixerAudio::isMusicPlaying() const {
     return open_ && Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
 }
 
-void SdlAudio::setMusicVolume(float volume) {
+void MixerAudio::setMusicVolume(float volume) {
     musicVolume_ = clamp01(volume);
     if (open_) Mix_VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
 }
 
 // --- effects ---------------------------------------------------------------
 
-std::string SdlAudio::pathOf(const std::string& file) const {
+std::string MixerAudio::pathOf(const std::string& file) const {
     return resolve_ ? resolve_(file) : file;
 }
 
-Mix_Chunk* SdlAudio::original(const std::string& file, const std::string& path) {
+Mix_Chunk* MixerAudio::original(const std::string& file, const std::string& path) {
     if (!open_) return nullptr;
     if (path.empty()) {
         logOnce(file, "not found");
@@ -145,8 +149,8 @@ Mix_Chunk* SdlAudio::original(const std::string& file, const std::string& path) 
     return chunks_.emplace(path, std::move(loaded)).first->second.get();
 }
 
-std::unique_ptr<SdlAudio::Resampled> SdlAudio::resample(const Mix_Chunk& source,
-                                                        float pitch) const {
+std::unique_ptr<MixerAudio::Resampled> MixerAudio::resample(const Mix_Chunk& source,
+                                                            float pitch) const {
     // Taking the samples as if recorded at frequency * pitch and converting them to the device
     // rate shortens (or lengthens) them by the pitch, which raises (or lowers) the tone.
     const int fromRate = static_cast<int>(std::lround(frequency_ * pitch));
@@ -181,11 +185,11 @@ std::unique_ptr<SdlAudio::Resampled> SdlAudio::resample(const Mix_Chunk& source,
     return out;
 }
 
-const Mix_Chunk* SdlAudio::chunk(const std::string& file, float pitch) {
+const Mix_Chunk* MixerAudio::chunk(const std::string& file, float pitch) {
     return chunkFor(file, pitch);
 }
 
-Mix_Chunk* SdlAudio::chunkFor(const std::string& file, float pitch) {
+Mix_Chunk* MixerAudio::chunkFor(const std::string& file, float pitch) {
     if (!open_) return nullptr;
     const std::string path = pathOf(file);
     Mix_Chunk* base = original(file, path);
@@ -204,7 +208,7 @@ Mix_Chunk* SdlAudio::chunkFor(const std::string& file, float pitch) {
     return slot->chunk.get();
 }
 
-int SdlAudio::channelOf(EffectId id) const {
+int MixerAudio::channelOf(EffectId id) const {
     if (id == 0) return -1;
     for (std::size_t i = 0; i < channels_.size(); ++i) {
         if (channels_[i].id == id) return static_cast<int>(i);
@@ -212,21 +216,40 @@ int SdlAudio::channelOf(EffectId id) const {
     return -1;
 }
 
-void SdlAudio::applyVolume(int channel) {
+// A paused channel keeps its sound until resumed or stopped, and a game that pauses a loop and
+// forgets its id would otherwise use the channels up one by one.
+int MixerAudio::channelForNewEffect() {
+    int oldestPaused = -1;
+    for (int i = 0; i < kChannels; ++i) {
+        if (Mix_Playing(i) == 0) return i;
+        if (Mix_Paused(i) == 0) continue;
+        const auto& c = channels_[static_cast<std::size_t>(i)];
+        if (oldestPaused < 0 ||
+            c.pausedAt < channels_[static_cast<std::size_t>(oldestPaused)].pausedAt)
+            oldestPaused = i;
+    }
+    if (oldestPaused >= 0) Mix_HaltChannel(oldestPaused);  // its id goes stale
+    return oldestPaused;
+}
+
+void MixerAudio::pause(int channel) {
+    pauseChannel(channel);
+    auto& c = channels_[static_cast<std::size_t>(channel)];
+    if (Mix_Paused(channel) != 0 && c.pausedAt == 0) c.pausedAt = ++pauses_;
+}
+
+void MixerAudio::applyVolume(int channel) {
     const float gain = channels_[static_cast<std::size_t>(channel)].gain * effectsVolume_;
     Mix_Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
 }
 
-EffectId SdlAudio::playEffect(const std::string& file, bool loop, float pitch, float pan,
-                              float gain) {
+EffectId MixerAudio::playEffect(const std::string& file, bool loop, float pitch, float pan,
+                                float gain) {
     Mix_Chunk* sound = chunkFor(file, pitch);
     if (!sound) return 0;
 
     // Pick the channel first so volume and pan are set before the first sample plays.
-    int channel = -1;
-    for (int i = 0; i < kChannels && channel < 0; ++i) {
-        if (Mix_Playing(i) == 0) channel = i;
-    }
+    const int channel = channelForNewEffect();
     if (channel < 0) {
         logOnce("(channels)", "all " + std::to_string(kChannels) + " busy; effect dropped");
         return 0;
@@ -248,59 +271,64 @@ EffectId SdlAudio::playEffect(const std::string& file, bool loop, float pitch, f
     return id;
 }
 
-void SdlAudio::pauseEffect(EffectId id) {
+void MixerAudio::pauseEffect(EffectId id) {
     const int channel = channelOf(id);
-    if (channel >= 0) pauseChannel(channel);
+    if (channel >= 0) pause(channel);
 }
 
-void SdlAudio::resumeEffect(EffectId id) {
+void MixerAudio::resumeEffect(EffectId id) {
     const int channel = channelOf(id);
-    if (channel >= 0) Mix_Resume(channel);
+    if (channel < 0) return;
+    Mix_Resume(channel);
+    markResumed(channel);
 }
 
-void SdlAudio::stopEffect(EffectId id) {
+void MixerAudio::stopEffect(EffectId id) {
     const int channel = channelOf(id);
     if (channel < 0) return;
     Mix_HaltChannel(channel);
     channels_[static_cast<std::size_t>(channel)].id = 0;
 }
 
-void SdlAudio::stopAllEffects() {
+void MixerAudio::stopAllEffects() {
     if (!open_) return;
     Mix_HaltChannel(-1);
     for (auto& channel : channels_) channel = Channel{};
 }
 
-void SdlAudio::pauseAllEffects() {
+void MixerAudio::pauseAllEffects() {
     if (!open_) return;
-    for (int i = 0; i < kChannels; ++i) pauseChannel(i);
+    for (int i = 0; i < kChannels; ++i) pause(i);
 }
 
-void SdlAudio::resumeAllEffects() {
+void MixerAudio::resumeAllEffects() {
     if (!open_) return;
     Mix_Resume(-1);
-    for (auto& channel : channels_) channel.pausedForBackground = false;
+    for (auto& channel : channels_) {
+        channel.pausedForBackground = false;
+        channel.pausedAt = 0;
+    }
 }
 
-void SdlAudio::setEffectsVolume(float volume) {
+void MixerAudio::setEffectsVolume(float volume) {
     effectsVolume_ = clamp01(volume);
     for (std::size_t i = 0; i < channels_.size(); ++i) {
         if (channels_[i].id != 0) applyVolume(static_cast<int>(i));
     }
 }
 
-void SdlAudio::preloadEffect(const std::string& file) {
+void MixerAudio::preloadEffect(const std::string& file) {
     if (open_) original(file, pathOf(file));
 }
 
 // --- background ------------------------------------------------------------
 
 // Only what was audible is paused, so resumeAll() leaves the game's own pauses alone.
-void SdlAudio::pauseAll() {
+void MixerAudio::pauseAll() {
     if (!open_) return;
     for (int i = 0; i < kChannels; ++i) {
         if (Mix_Playing(i) != 0 && Mix_Paused(i) == 0) {
-            pauseChannel(i);
+            pause(i);
             channels_[static_cast<std::size_t>(i)].pausedForBackground = true;
         }
     }
@@ -310,11 +338,14 @@ void SdlAudio::pauseAll() {
     }
 }
 
-void SdlAudio::resumeAll() {
+void MixerAudio::resumeAll() {
     if (!open_) return;
     for (int i = 0; i < kChannels; ++i) {
         auto& channel = channels_[static_cast<std::size_t>(i)];
-        if (channel.pausedForBackground) Mix_Resume(i);
+        if (channel.pausedForBackground) {
+            Mix_Resume(i);
+            markResumed(i);
+        }
         channel.pausedForBackground = false;
     }
     if (musicPausedForBackground_) Mix_ResumeMusic();

@@ -1,15 +1,5 @@
 #pragma once
-// Audio on SDL_mixer, for the window build. Music streams from its file; effects are decoded
-// once into chunks cached by resolved path, and each play takes a mixer channel. An EffectId
-// names one play: when its channel is taken by a later play, the old id does nothing.
-//
-//   bk::SdlAudio audio([&](const std::string& name) { return files.fullPath(name); });
-//   audio.playMusic("music.mp3");
-//   bk::EffectId coin = audio.playEffect("coin.mp3", false, 1.2f);
-//
-// Pitch is made by resampling: a copy of the chunk, cached per file and pitch rounded to 0.01,
-// plays faster and higher (or slower and lower). If the audio device cannot be opened, that is
-// logged once and every call does nothing.
+// The SDL_mixer side of bk::SdlAudio (see bk/SdlAudio.h).
 #include <SDL_mixer.h>
 
 #include <functional>
@@ -20,23 +10,18 @@
 #include <utility>
 #include <vector>
 
-#include "bk/Audio.h"
+#include "bk/SdlAudio.h"
 
 namespace bk {
 
-class SdlAudio : public Audio {
+class MixerAudio final : public SdlAudio {
 public:
-    // Maps a file name to the path to open; "" means not found.
-    using Resolver = std::function<std::string(const std::string& file)>;
-    static constexpr int kChannels = 32;
-    static constexpr float kMinPitch = 0.25f, kMaxPitch = 4.0f;
+    explicit MixerAudio(Resolver resolve);
+    ~MixerAudio() override;
+    MixerAudio(const MixerAudio&) = delete;
+    MixerAudio& operator=(const MixerAudio&) = delete;
 
-    explicit SdlAudio(Resolver resolve);
-    ~SdlAudio() override;
-    SdlAudio(const SdlAudio&) = delete;
-    SdlAudio& operator=(const SdlAudio&) = delete;
-
-    bool ok() const { return open_; }
+    bool ok() const override { return open_; }
 
     void playMusic(const std::string& file, bool loop = true) override;
     void stopMusic() override;
@@ -61,9 +46,7 @@ public:
     void pauseAll() override;
     void resumeAll() override;
 
-    // The chunk playEffect(file, ..., pitch) plays, loading it if needed; null when the file
-    // cannot be loaded or the device is not open.
-    const Mix_Chunk* chunk(const std::string& file, float pitch = 1.0f);
+    const Mix_Chunk* chunk(const std::string& file, float pitch = 1.0f) override;
 
 private:
     struct ChunkDeleter {
@@ -81,6 +64,7 @@ private:
         EffectId id = 0;
         float gain = 1.0f;
         bool pausedForBackground = false;
+        unsigned long pausedAt = 0;  // when it was paused (a count of pauses); 0 when not
     };
 
     std::string pathOf(const std::string& file) const;
@@ -88,6 +72,11 @@ private:
     Mix_Chunk* chunkFor(const std::string& file, float pitch);
     std::unique_ptr<Resampled> resample(const Mix_Chunk& source, float pitch) const;
     int channelOf(EffectId id) const;  // -1 when stale
+    // A channel for a new effect: a free one, else the one paused the longest ago; -1 when all
+    // are playing.
+    int channelForNewEffect();
+    void pause(int channel);
+    void markResumed(int channel) { channels_[static_cast<std::size_t>(channel)].pausedAt = 0; }
     void applyVolume(int channel);
     void logOnce(const std::string& file, const std::string& what);
 
@@ -105,6 +94,7 @@ private:
     float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
 
     std::vector<Channel> channels_;
+    unsigned long pauses_ = 0;
     EffectId nextId_ = 1;
 };
 
