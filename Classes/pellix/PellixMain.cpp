@@ -47,16 +47,16 @@ bool PellixMain::init() {
 }
 
 void PellixMain::enableTouches() {
-    auto listener = SingleTouchListener::create();
-    listener->onBegan = [this](Touch* t) { return onTouchBegan(t); };
-    listener->onMoved = [this](Touch* t) { onTouchMoved(t); };
-    listener->onEnded = [this](Touch* t) { onTouchEnded(t); };
-    listener->onCancelled = [this](Touch* t) { onTouchEnded(t); };
-    addTouchListener(listener);
+    setTouchMode(TouchMode::OneByOne);
+    setTouchEnabled(true);
+}
+
+void PellixMain::onTouchCancelled(Touch* touch) {
+    onTouchEnded(touch);
 }
 
 void PellixMain::fillGuideTexts() {
-    const int variant = static_cast<int>(game::random01() * kGuideVariants);
+    const int variant = static_cast<int>(game::randomIndex(kGuideVariants));
     guideTexts = guideTextsFor(variant, ZefHelper::isChineseDevice());
 }
 

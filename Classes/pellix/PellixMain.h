@@ -28,9 +28,10 @@ public:
     ~PellixMain() override;
     void update(float dt) override;
     // Single touches, one at a time; a captured touch delivers its moves.
-    bool onTouchBegan(bk::Touch* touch);
-    void onTouchMoved(bk::Touch* touch);
-    void onTouchEnded(bk::Touch* touch);
+    bool onTouchBegan(bk::Touch* touch) override;
+    void onTouchMoved(bk::Touch* touch) override;
+    void onTouchEnded(bk::Touch* touch) override;
+    void onTouchCancelled(bk::Touch* touch) override;  // as a lift
 
     void setupPauseButton();
 
