@@ -142,3 +142,22 @@ TEST_F(TallShipyard, TheLayoutHangsFromTheTopAndTheListGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shipyard, MissingLayoutFilesAreLoggedAndTheShopStillOpens) {
+    launch();
+    director().files().setSearchPaths({"no-such-folder"});
+    director().replaceScene(ZefShop::scene());
+    stage.step();
+    ASSERT_NE(shop(), nullptr);
+    EXPECT_TRUE(stage.logged("shop.ccbi"));
+    EXPECT_TRUE(stage.logged("shopCell.ccbi"));
+    EXPECT_EQ(shop()->getList(), nullptr);
+    tap({160, 240});
+    tap({34, 439});
+    stage.step(30);
+    EXPECT_EQ(shop()->getOpenDialog(), nullptr);
+}
+
+}  // namespace
