@@ -58,6 +58,7 @@ Node* ZefShop::getCell(int index) const {
 }
 
 bool ZefShop::init() {
+    ships = ZefHelper::getInstance()->getAllShipInfos();
     buildLayout();
     buildList();
     return true;
@@ -107,7 +108,6 @@ void ZefShop::buildLayout() {
 }
 
 void ZefShop::buildList() {
-    const std::vector<ShipInfo> ships = ZefHelper::getInstance()->getAllShipInfos();
     cellCount = static_cast<int>(ships.size());
     ScrollView* view = list.get();
     const float width = view ? view->getViewSize().width : 0;
@@ -128,8 +128,7 @@ void ZefShop::buildList() {
 }
 
 Ref<Node> ZefShop::makeCell(int index) {
-    const ShipInfo ship =
-        ZefHelper::getInstance()->getAllShipInfos()[static_cast<std::size_t>(index)];
+    const ShipInfo& ship = ships[static_cast<std::size_t>(index)];
     Ref<Node> cell = loadNodeGraph("shopCell.ccbi", this);
     Node* namePlace = cell->getChildByTag(kTagName);
     if (namePlace) namePlace->setVisible(false);
@@ -160,12 +159,16 @@ Ref<Node> ZefShop::makeCell(int index) {
     return cell;
 }
 
+const ShipInfo* ZefShop::shipAt(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= ships.size()) return nullptr;
+    return &ships[static_cast<std::size_t>(index)];
+}
+
 bool ZefShop::isOwned(int index) const {
-    const std::vector<ShipInfo> ships = ZefHelper::getInstance()->getAllShipInfos();
-    if (index < 0 || static_cast<std::size_t>(index) >= ships.size()) return false;
+    const ShipInfo* s = shipAt(index);
     // A free ship is everybody's, whatever its key says.
-    return wholePrice(ships[static_cast<std::size_t>(index)]) == 0 ||
-           Director::getInstance().settings().getBool(ownedKey(index), false);
+    return s && (wholePrice(*s) == 0 ||
+                 Director::getInstance().settings().getBool(ownedKey(index), false));
 }
 
 void ZefShop::updateMyMoneyLabel() {
@@ -174,7 +177,6 @@ void ZefShop::updateMyMoneyLabel() {
 }
 
 void ZefShop::updateSelectingIndexAndPurchasingStatus() {
-    const std::vector<ShipInfo> ships = ZefHelper::getInstance()->getAllShipInfos();
     const int equipped = Director::getInstance().settings().getInt("sIndex", 0);
     const std::string purchased = ZefHelper::getInstance()->localizedString("Purchased");
     for (std::size_t i = 0; i < shopCells.size() && i < ships.size(); ++i) {

@@ -4,10 +4,13 @@
 // Tapping a ship opens a dialog with its preview that buys it (coins permitting) or equips it.
 // Everything it shows is read from the settings store: "mKey" (coins), "sU:%d" (owned) and
 // "sIndex" (equipped).
+#include <vector>
+
 #include "bk/ControlButton.h"
 #include "bk/Label.h"
 #include "bk/Scene.h"
 #include "bk/ScrollView.h"
+#include "shared/ShipInfo.h"
 #include "shared/ZefAlertView.h"
 
 class ZefShop : public bk::Layer {
@@ -40,6 +43,7 @@ private:
     void buildLayout();
     void buildList();
     bk::Ref<bk::Node> makeCell(int index);
+    const ShipInfo* shipAt(int index) const;  // null outside the catalogue
     bool isOwned(int index) const;
     void showShipDialog(int index);
     void showDialog(const bk::Ref<ZefAlertView>& dialog);
@@ -52,6 +56,7 @@ private:
     int selectedIndex = 0;            // the ship whose dialog was opened last
     bk::RefList<bk::Node> shopCells;  // list order is catalogue order
 
+    std::vector<ShipInfo> ships;  // the catalogue, in list order
     bk::Handle<bk::Node> layout;  // the root of "shop.ccbi"
     bk::Handle<bk::ScrollView> list;
     bk::Handle<ZefAlertView> openDialog;  // the latest dialog, while it is on screen

@@ -16,7 +16,8 @@ using namespace shipyard;
 
 void ZefShop::shopItemSelectButtonTapped(ControlButton* sender) {
     // One dialog at a time: a second finger lifted meanwhile must not open another.
-    if (openDialog || !sender) return;
+    ZefAlertView* open = openDialog.get();
+    if ((open && open->getParent()) || !sender) return;
     Node* cell = sender->getParent();
     if (!cell) return;
     const Vec2 at = cell->convertToWorldSpace(sender->getPosition());
@@ -32,7 +33,7 @@ void ZefShop::shopItemSelectButtonTapped(ControlButton* sender) {
 
 void ZefShop::showShipDialog(int index) {
     ZefHelper* helper = ZefHelper::getInstance();
-    const ShipInfo ship = helper->getAllShipInfos()[static_cast<std::size_t>(index)];
+    const ShipInfo& ship = ships[static_cast<std::size_t>(index)];
     const bool owned = isOwned(index);
     const std::string message =
         shipMessage(ship, helper->localizedString("Speed"),
@@ -61,11 +62,11 @@ void ZefShop::showDialog(const Ref<ZefAlertView>& dialog) {
 }
 
 void ZefShop::confirmBuyShip(ZefAlertView*, int shipIndex) {
-    const std::vector<ShipInfo> ships = ZefHelper::getInstance()->getAllShipInfos();
-    if (shipIndex < 0 || static_cast<std::size_t>(shipIndex) >= ships.size()) return;
+    const ShipInfo* bought = shipAt(shipIndex);
+    if (!bought) return;
     Settings& settings = Director::getInstance().settings();
     const int coins = settings.getInt("mKey", 0);
-    const int price = wholePrice(ships[static_cast<std::size_t>(shipIndex)]);
+    const int price = wholePrice(*bought);
     switch (decidePurchase(coins, price, isOwned(shipIndex))) {
         case Purchase::NotEnoughMoney:
             showDialog(ZefAlertView::createWithMessage(

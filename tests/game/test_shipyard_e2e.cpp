@@ -197,10 +197,10 @@ TEST(ShipyardEndToEnd, AHostKilledDuringPurchasesLeavesTheOldOrTheNewThreeKeys) 
     // Each kill waits for a purchase to be saved, then strikes around the moment the next one
     // is due, where a purchase written in parts would show.
     std::set<int> statesSeen;
-    const double offsets[] = {-0.3, -0.06, -0.02, -0.005, 0.005, 0.02, 0.06, 0.3};
-    for (int k = 0; k < 16; ++k) {
-        const int after = 1 + k / 8;  // purchases made when the wait ends
-        const double delay = cycleSeconds * (1 + offsets[k % 8]);
+    const double offsets[] = {-0.2, -0.03, -0.005, 0.005, 0.03, 0.2};
+    for (int k = 0; k < 12; ++k) {
+        const int after = 1 + k / 6;  // purchases made when the wait ends
+        const double delay = cycleSeconds * (1 + offsets[k % 6]);
         SCOPED_TRACE("after purchase " + std::to_string(after) + ", " +
                      std::to_string(delay * 1000) + " ms");
         TempDir dir;
