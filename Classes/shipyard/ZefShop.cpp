@@ -1,18 +1,40 @@
+// Building the shipyard and showing what the settings say: the layout hung from the top of the
+// screen, the list of cells, the balance, the prices and the equipped mark.
 #include "ZefShop.h"
 
+#include "ShipyardRules.h"
 #include "bk/Director.h"
-#include "bk/Label.h"
+#include "bk/Log.h"
+#include "bk/NodeGraph.h"
 #include "bk/Scale9Sprite.h"
+#include "bk/Settings.h"
 #include "bk/Sprite.h"
 #include "brakkel/BrakkelMain.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
 using namespace bk;
+using namespace shipyard;
 
 namespace {
-constexpr float kFade = 0.3f;
+constexpr Color3B kPriceColor{226, 120, 0};
+constexpr Color3B kPurchasedColor{46, 150, 70};
+
+const char* labelFont() {
+    return ZefHelper::isChineseDevice() ? "yh.ttf" : "ws.ttf";
 }
+
+// The label takes the place of a placeholder of the cell: its anchor, position and colour.
+Ref<LabelTTF> labelInPlaceOf(const Node* placeholder, const std::string& text, float size) {
+    auto label = LabelTTF::create(text, labelFont(), size);
+    if (placeholder) {
+        label->setAnchorPoint(placeholder->getAnchorPoint());
+        label->setPosition(placeholder->getPosition());
+        label->setColor(placeholder->getColor());
+    }
+    return label;
+}
+}  // namespace
 
 Ref<ZefShop> ZefShop::create() {
     auto layer = std::make_shared<ZefShop>();
@@ -30,31 +52,163 @@ Ref<Scene> createShopScene() {
     return ZefShop::scene();
 }
 
+Node* ZefShop::getCell(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= shopCells.size()) return nullptr;
+    return shopCells[static_cast<std::size_t>(index)];
+}
+
 bool ZefShop::init() {
-    addChild(ColorLayer::create({24, 92, 150, 255}), 0);
-    const bool chinese = ZefHelper::isChineseDevice();
-    auto title =
-        LabelTTF::create(ZefHelper::getInstance()->localizedString("The shipyard opens soon"),
-                         chinese ? "yh.ttf" : "ws.ttf", 22, {280, 0});
-    title->setPosition(VisibleRect::center() + Vec2{0, 40});
-    addChild(title, 1);
-
-    auto duck = Sprite::create("bk_ship_04_01.png");
-    duck->setPosition(VisibleRect::center() + Vec2{0, 100});
-    addChild(duck, 1);
-
-    ZefHelper* helper = ZefHelper::getInstance();
-    auto label =
-        LabelTTF::create(helper->localizedString("Back"), chinese ? "yh.ttf" : "ws.ttf", 18);
-    auto back =
-        ControlButton::create(Scale9Sprite::create("bk_button_plain.png", {20, 18, 48, 4}), label);
-    back->setPreferredSize({120, 42});
-    back->setPosition(VisibleRect::center() + Vec2{0, -30});
-    back->addTouchUpInside([this](ControlButton* sender) { backButtonTapped(sender); });
-    addChild(back, 1);
+    ships = ZefHelper::getInstance()->getAllShipInfos();
+    buildLayout();
+    buildList();
     return true;
 }
 
-void ZefShop::backButtonTapped(ControlButton*) {
+void ZefShop::buildLayout() {
+    const float top = VisibleRect::top().y, right = VisibleRect::right().x;
+    Ref<Node> root = loadNodeGraph("shop.ccbi", this);
+    layout = root;
+
+    if (ZefHelper::isChineseDevice()) {
+        if (Node* logo = root->getChildByTag(kTagLogo)) {
+            auto chinese = Sprite::create("bk_shop_logo_cn.png");
+            chinese->setPosition(logo->getPosition());
+            root->addChild(chinese);
+            logo->removeFromParent();
+        }
+    }
+    addChild(root, 2);
+    // The 480-point layout hangs from the top of the screen.
+    root->setPosition({0, top - kLayoutHeight});
+
+    if (Node* background = root->getChildByTag(kTagBackground)) {
+        ZefHelper::scaleToSize(background, {right, top});
+        background->setPosition(root->convertToNodeSpace(VisibleRect::center()));
+    }
+    Node* panel = root->getChildByTag(kTagPanel);
+    if (panel) {
+        panel->setScaleX(1);
+        panel->setScaleY(static_cast<float>(panelScaleY(top)));
+    }
+    if (auto* view = dynamic_cast<ScrollView*>(root->getChildByTag(kTagList))) {
+        view->setViewSize({view->getViewSize().width, listViewHeight(top)});
+        if (panel) {
+            const float panelBottom = panel->getPositionY() - panel->getBoundingBox().size.height;
+            view->setPosition({kListX, panelBottom + kListBottomGap});
+        }
+        list = Handle<ScrollView>(view);
+    } else {
+        bk::log("shop.ccbi: no list (a scroll view tagged %d)", kTagList);
+    }
+
+    moneyLabel = Handle<LabelTTF>(dynamic_cast<LabelTTF*>(root->getChildByTag(kTagMoney)));
+    if (auto* back = dynamic_cast<ControlButton*>(root->getChildByTag(kTagBack)))
+        back->addTouchUpInside([this](ControlButton* sender) { goBack(sender); });
+    updateMyMoneyLabel();
+}
+
+void ZefShop::buildList() {
+    cellCount = static_cast<int>(ships.size());
+    ScrollView* view = list.get();
+    const float width = view ? view->getViewSize().width : 0;
+    auto container = Node::create();
+    container->setContentSize({width, static_cast<float>(cellCount) * kCellHeight});
+    for (int i = 0; i < cellCount; ++i) {
+        Ref<Node> cell = makeCell(i);
+        container->addChild(cell);
+        shopCells.pushBack(cell);
+    }
+    updateSelectingIndexAndPurchasingStatus();
+    if (view) {
+        view->setContainer(container);
+        // Scrolled to the first cells.
+        view->setContentOffset({0, view->getViewSize().height - container->getContentSize().height},
+                               false);
+    }
+}
+
+Ref<Node> ZefShop::makeCell(int index) {
+    const ShipInfo& ship = ships[static_cast<std::size_t>(index)];
+    Ref<Node> cell = loadNodeGraph("shopCell.ccbi", this);
+    Node* namePlace = cell->getChildByTag(kTagName);
+    if (namePlace) namePlace->setVisible(false);
+    cell->setPosition({0, cellY(cellCount, index)});
+
+    auto* shipButton = dynamic_cast<ControlButton*>(cell->getChildByTag(kTagShip));
+    if (shipButton) {
+        const std::string image = shipImageName(index);
+        shipButton->setBackgroundForState(Scale9Sprite::create(image), ControlState::Normal);
+        shipButton->setBackgroundForState(Scale9Sprite::create(image), ControlState::Highlighted);
+    }
+
+    cell->addChild(labelInPlaceOf(namePlace, ship.name, nameFontSize(ship.name)));
+
+    Node* pricePlace = cell->getChildByTag(kTagPrice);
+    const int price = wholePrice(ship);
+    const std::string priceText =
+        price == 0 ? ZefHelper::getInstance()->localizedString("Purchased") : printed("%d", price);
+    auto priceLabel = labelInPlaceOf(pricePlace, priceText, kPriceSize);
+    cell->addChild(priceLabel);
+    if (pricePlace) pricePlace->removeFromParent();
+    priceLabel->setTag(kTagPrice);
+
+    auto tapped = [this](ControlButton* sender) { shopItemSelectButtonTapped(sender); };
+    if (auto* select = dynamic_cast<ControlButton*>(cell->getChildByTag(kTagSelect)))
+        select->addTouchUpInside(tapped);
+    if (shipButton) shipButton->addTouchUpInside(tapped);
+    return cell;
+}
+
+const ShipInfo* ZefShop::shipAt(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= ships.size()) return nullptr;
+    return &ships[static_cast<std::size_t>(index)];
+}
+
+bool ZefShop::isOwned(int index) const {
+    const ShipInfo* s = shipAt(index);
+    // A free ship is everybody's, whatever its key says.
+    return s && (wholePrice(*s) == 0 ||
+                 Director::getInstance().settings().getBool(ownedKey(index), false));
+}
+
+void ZefShop::updateMyMoneyLabel() {
+    if (LabelTTF* label = moneyLabel.get())
+        label->setString(printed("%d", Director::getInstance().settings().getInt("mKey", 0)));
+}
+
+void ZefShop::updateSelectingIndexAndPurchasingStatus() {
+    const int equipped = Director::getInstance().settings().getInt("sIndex", 0);
+    const std::string purchased = ZefHelper::getInstance()->localizedString("Purchased");
+    for (std::size_t i = 0; i < shopCells.size() && i < ships.size(); ++i) {
+        Node* cell = shopCells[i];
+        const int index = static_cast<int>(i);
+        const bool owned = isOwned(index);
+        auto* price = dynamic_cast<LabelTTF*>(cell->getChildByTag(kTagPrice));
+        if (price) {
+            price->setString(owned ? purchased : printed("%d", wholePrice(ships[i])));
+            price->setColor(owned ? kPurchasedColor : kPriceColor);
+        }
+        if (Node* coin = cell->getChildByTag(kTagCoin)) {
+            // A price follows its coin; "Purchased" takes the coin's place.
+            coin->setVisible(!owned);
+            const Rect box = coin->getBoundingBox();
+            if (price) price->setPositionX(owned ? box.minX() : box.maxX() + kPriceAfterCoin);
+        }
+
+        Node* select = cell->getChildByTag(kTagSelect);
+        if (!select) continue;
+        Node* mark = select->getChildByTag(kTagEquipped);
+        if (index == equipped && !mark) {
+            auto tick = Sprite::create("bk_shop_draw.png");
+            const Size size = select->getContentSize();
+            tick->setPosition({size.width / 2, size.height / 2});
+            select->addChild(tick, 1, kTagEquipped);
+        } else if (index != equipped && mark) {
+            mark->removeFromParent();
+        }
+    }
+}
+
+void ZefShop::goBack(ControlButton*) {
     Director::getInstance().replaceSceneWithFade(BrakkelMain::scene(), kFade);
 }

@@ -118,6 +118,7 @@ void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth,
         lines.push_back(trimRight(text));
         return;
     }
+    const std::size_t firstLine = lines.size();
     // Units that stay together: a word with the spaces after it, or one CJK character.
     std::vector<std::string> units;
     std::string unit;
@@ -169,7 +170,7 @@ void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth,
             line += ch;
         }
     }
-    if (!line.empty() || lines.empty()) emit();
+    if (!line.empty() || lines.size() == firstLine) emit();  // an empty paragraph keeps its line
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ TEST_P(Labels, WrapsInsideTheBoxAndAlignsEachLine) {
     const float oneLine = LabelSystem::create("one", 16)->getContentSize().height;
     EXPECT_EQ(label->getContentSize().width, 80);
     EXPECT_GT(label->getContentSize().height, oneLine * 2.5f);
+    // An empty line between paragraphs stays, wrapped or not.
+    const float unwrapped = LabelSystem::create("one\n\ntwo", 16)->getContentSize().height;
+    EXPECT_GT(unwrapped, oneLine * 2.5f);
+    EXPECT_EQ(LabelSystem::create("one\n\ntwo", 16, {80, 0})->getContentSize().height, unwrapped);
 
     // A short text in a wide box: left, centred and right by where its pixels land.
     const struct {

@@ -129,6 +129,15 @@ std::vector<ContentFile> pellixFiles() {
     return rows;
 }
 
+// The shipyard names its ship pictures "bk_shop_ship0%d.png" with the ship's number, 1 to 10.
+std::vector<ContentFile> shipyardShipImages() {
+    std::vector<ContentFile> rows;
+    for (int n = 1; n <= 10; ++n) {
+        rows.push_back(file("bk_shop_ship0" + std::to_string(n) + ".png", Kind::Picture));
+    }
+    return rows;
+}
+
 // Names the row in failure messages instead of a byte dump.
 void PrintTo(const ContentFile& entry, std::ostream* os) {
     *os << entry.scene << ":" << entry.name;
@@ -165,12 +174,18 @@ std::vector<ContentFile> manifest() {
         file("ws.ttf", Kind::Font),
         file("yh.ttf", Kind::Font),
         file("Strings.plist", Kind::Plist),
-        // Shipyard.
-        file("bk_ship_04_01.png", Kind::Picture),
-        file("bk_button_plain.png", Kind::Picture),
+        // Shipyard and its dialog.
+        file("shop.ccbi", Kind::NodeGraph).withTags({{66}, {77}, {11}, {5}, {4}, {3}}),
+        file("shopCell.ccbi", Kind::NodeGraph).withTags({{1}, {2}, {3}, {30}, {31}}),
+        file("bk_shop_logo_cn.png", Kind::Picture),
+        file("bk_shop_draw.png", Kind::Picture),
+        file("bk_ui_window.png", Kind::Picture),
+        file("bk_ui_yes.png", Kind::Picture),
+        file("bk_ui_no.png", Kind::Picture),
     };
     for (ContentFile& ship : ships()) rows.push_back(ship);
     for (ContentFile& row : pellixFiles()) rows.push_back(row);
+    for (ContentFile& image : shipyardShipImages()) rows.push_back(image);
     return rows;
 }
 

@@ -61,8 +61,9 @@ TEST_F(GameFixture, ShipyardButtonFadesToTheShopAndItsWayBackBuildsAFreshGame) {
     EXPECT_FALSE(director().isInTransition());
     auto* shop = dynamic_cast<ZefShop*>(director().getRunningScene()->getChildren().front().get());
     ASSERT_NE(shop, nullptr);
-    press(1, {160, 240 - 30});
-    release(1, {160, 240 - 30});
+    const Vec2 back{34, 439};  // the arrow at the top left of the shipyard
+    press(1, back);
+    release(1, back);
     stage.step(20);
     ASSERT_NE(game(), nullptr);
     EXPECT_FALSE(game()->isIntroStarted());
