@@ -2,11 +2,12 @@
 
 #include "bk/FileUtils.h"
 #include "brakkel/BrakkelMain.h"
+#include "drimble/Drimble.h"
 
 const std::vector<GameScene>& gameScenes() {
     static const std::vector<GameScene> scenes = {
         {"main", &BrakkelMain::scene, {}},
-        {"drimble", nullptr, {"drimble"}},
+        {"drimble", &Drimble::scene, {"drimble"}},
         {"pellix", nullptr, {"pellix"}},
         {"tundrel", nullptr, {"tundrel"}},
     };
