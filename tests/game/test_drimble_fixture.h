@@ -27,7 +27,13 @@ public:
         director().files().addSearchPath(layoutsDir.path(), true);
     }
 
-    void launchDrimble() { launch("drimble"); }
+    // The start-up with this scene first. Launching again replaces the running scene at the end
+    // of one frame, which the new scene does not take part in.
+    void launchDrimble() {
+        const bool replacing = director().getRunningScene() != nullptr;
+        launch("drimble");
+        if (replacing) stage.step();
+    }
     Drimble* drimble() {
         bk::Scene* scene = director().getRunningScene();
         if (!scene || scene->getChildren().empty()) return nullptr;
@@ -56,7 +62,9 @@ public:
         return {VisibleRect::right().x - 50, VisibleRect::top().y - 50};
     }
     // The pause layer's buttons, from the window's centre.
-    static bk::Vec2 pauseItem(int index) { return VisibleRect::center() + kPauseItemOffsets[index]; }
+    static bk::Vec2 pauseItem(int index) {
+        return VisibleRect::center() + kPauseItemOffsets[index];
+    }
     // Where an end-screen button of that tag shows.
     bk::Vec2 endItem(int tag) {
         bk::Node* item = drimble()->getEndNode()->getChildByTag(kEndMenuTag)->getChildByTag(tag);

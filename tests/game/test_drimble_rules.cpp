@@ -16,11 +16,10 @@ TEST(DrimbleRules, DistanceIsTruncatedEveryFrameAndScoresPastNinetyNine) {
         int expectDistance, expectScore;
     };
     const Case cases[] = {
-        {0, 1.0f / 60, 6, 0},  // 6.67 points, truncated
-        {93, 1.0f / 60, 99, 0},
-        {94, 1.0f / 60, 0, 1},  // 100: a point, and the excess is dropped
-        {0, 0.25f, 0, 1},       // exactly 100
-        {0, 1.0f, 0, 1},        // 400 still scores only once
+        {0, 1.0f / 60, 6, 0},                           // 6.67 points, truncated
+        {93, 1.0f / 60, 99, 0}, {94, 1.0f / 60, 0, 1},  // 100: a point, and the excess is dropped
+        {0, 0.25f, 0, 1},                               // exactly 100
+        {0, 1.0f, 0, 1},                                // 400 still scores only once
         {50, 0.0f, 50, 0},
     };
     for (const Case& c : cases) {
@@ -85,8 +84,8 @@ TEST(DrimbleRules, PointTextsReadWithOrWithoutSpaces) {
     EXPECT_EQ(parsePointText("{80,160}"), bk::Vec2(80, 160));
     EXPECT_EQ(parsePointText(" { 12.5 , -3 } "), bk::Vec2(12.5f, -3));
     EXPECT_EQ(parsePointText("{1e2,0}"), bk::Vec2(100, 0));
-    for (const char* bad : {"", "{}", "{1}", "{1,2", "1,2}", "{1;2}", "{1,2}x", "{a,2}",
-                            "{1,2,3}", "{inf,2}", "{nan,1}"}) {
+    for (const char* bad : {"", "{}", "{1}", "{1,2", "1,2}", "{1;2}", "{1,2}x", "{a,2}", "{1,2,3}",
+                            "{inf,2}", "{nan,1}"}) {
         EXPECT_EQ(parsePointText(bad), std::nullopt) << bad;
     }
 }

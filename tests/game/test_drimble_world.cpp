@@ -32,8 +32,8 @@ TEST_F(DrimbleFixture, BuiltWithTwoOfEachAndGrowsToSixThreeAndSeven) {
     EXPECT_FLOAT_EQ(d->getScrollSpeed(), -400.0f);
     EXPECT_EQ(d->getPointEmitter()->getPosition(), Vec2(centre.x, centre.y - 100));
     EXPECT_EQ(d->getScoreLabel()->getString(), "0");
-    EXPECT_FALSE(d->hasStarted() || d->isPointRunning() || d->isPointDead() ||
-                 d->isReplayReady() || d->isOverlayUp());
+    EXPECT_FALSE(d->hasStarted() || d->isPointRunning() || d->isPointDead() || d->isReplayReady() ||
+                 d->isOverlayUp());
 
     Node* first = d->getCircleGroups()[0];
     Node* second = d->getCircleGroups()[1];
@@ -59,9 +59,9 @@ TEST_F(DrimbleFixture, BuiltWithTwoOfEachAndGrowsToSixThreeAndSeven) {
     EXPECT_EQ(d->getCircleGroups().size(), 7u);
     EXPECT_EQ(d->getTileCount(), 6);
     for (std::size_t i = 1; i < d->getCircleGroups().size(); ++i) {
-        EXPECT_FLOAT_EQ(d->getCircleGroups()[i]->getPositionY() -
-                            d->getCircleGroups()[i - 1]->getPositionY(),
-                        470.0f);
+        EXPECT_FLOAT_EQ(
+            d->getCircleGroups()[i]->getPositionY() - d->getCircleGroups()[i - 1]->getPositionY(),
+            470.0f);
     }
 }
 
