@@ -20,14 +20,14 @@ using bk::testing::writeFile;
 
 TEST(DrimbleEndToEnd, AHeldRunEndsOnARingAndTheScreenshotIsShared) {
     TempDir dir;
-    // Held until long after the hit; the share button of the end screen (98, 480 - 406) once
-    // it has faded in.
+    // Frames are not drawn (the screenshot draws its own). Held until long after the hit; the share
+    // button of the end screen (98, 480 - 406) once it has faded in.
     writeFile(dir / "touches.txt",
               "30 down 0 160 100\n"
               "700 up 0 160 100\n"
               "800 down 1 98 74\n"
               "804 up 1 98 74\n");
-    const std::string command = std::string(BK_HOST_BINARY) +
+    const std::string command = "BRAKKEL_DRAW=shots " + std::string(BK_HOST_BINARY) +
                                 " --headless --scene drimble --frames 820 --seed 7" + " --data " +
                                 (dir / "data") + " --input " + (dir / "touches.txt") + " --log " +
                                 (dir / "log.txt") + " --messages " + (dir / "messages.txt") +
