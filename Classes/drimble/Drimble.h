@@ -73,8 +73,6 @@ public:
     int getScore() const { return score; }
     int getScrollDistance() const { return scrollDistance; }
     int getTileCount() const { return tileCount; }
-    // For tests that set up a run at a given point.
-    void setScoreForTest(int value) { score = value; }
 
 private:
     bool init();
