@@ -2,12 +2,13 @@
 
 #include "bk/FileUtils.h"
 #include "brakkel/BrakkelMain.h"
+#include "drimble/Drimble.h"
 #include "pellix/PellixMain.h"
 
 const std::vector<GameScene>& gameScenes() {
     static const std::vector<GameScene> scenes = {
         {"main", &BrakkelMain::scene, {}},
-        {"drimble", nullptr, {"drimble"}},
+        {"drimble", &Drimble::scene, {"drimble"}},
         {"pellix", &PellixMain::scene, {"pellix"}},
         {"tundrel", nullptr, {"tundrel"}},
     };

@@ -138,6 +138,42 @@ std::vector<ContentFile> shipyardShipImages() {
     return rows;
 }
 
+// The circle-avoiding scene's files, found through its own search paths.
+ContentFile drimbleFile(const std::string& name, Kind kind) {
+    ContentFile entry = file(name, kind);
+    entry.scene = "drimble";
+    return entry;
+}
+
+std::vector<ContentFile> drimbleFiles() {
+    return {
+        drimbleFile("bk.plist", Kind::Plist),
+        drimbleFile("dm_bg_02.png", Kind::Picture),
+        drimbleFile("dm_bg_01_1.png", Kind::Picture),
+        drimbleFile("dm_bg_01_2.png", Kind::Picture),
+        drimbleFile("dm_pointline.png", Kind::Picture),
+        drimbleFile("dm_word_score.png", Kind::Picture).local(),
+        drimbleFile("dm_word_tap_to_start.png", Kind::Picture).local(),
+        drimbleFile("dm_button_stop.png", Kind::Picture),
+        drimbleFile("dm_layer_bg.png", Kind::Picture),
+        drimbleFile("dm_button_music.png", Kind::Picture),
+        drimbleFile("dm_button_sound.png", Kind::Picture),
+        drimbleFile("dm_button_small_replay.png", Kind::Picture),
+        drimbleFile("dm_button_play.png", Kind::Picture),
+        drimbleFile("dm_smoke.ccbi", Kind::NodeGraph),
+        drimbleFile("dm_circles.ccbi", Kind::NodeGraph),
+        drimbleFile("endNode.ccbi", Kind::NodeGraph)
+            .local()
+            .withTags({{11}, {14}, {15}, {50, 3}, {50, 4}, {50, 5}, {50, 6}}),
+        drimbleFile("bg_bottom_par.plist", Kind::Plist),
+        drimbleFile("point.plist", Kind::Plist),
+        drimbleFile("p_bomb.plist", Kind::Plist),
+        drimbleFile("robotaurci.ttf", Kind::Font),
+        drimbleFile("running.mp3", Kind::Effect),
+        drimbleFile("boom.mp3", Kind::Effect),
+    };
+}
+
 // Names the row in failure messages instead of a byte dump.
 void PrintTo(const ContentFile& entry, std::ostream* os) {
     *os << entry.scene << ":" << entry.name;
@@ -186,6 +222,7 @@ std::vector<ContentFile> manifest() {
     for (ContentFile& ship : ships()) rows.push_back(ship);
     for (ContentFile& row : pellixFiles()) rows.push_back(row);
     for (ContentFile& image : shipyardShipImages()) rows.push_back(image);
+    for (ContentFile& entry : drimbleFiles()) rows.push_back(entry);
     return rows;
 }
 
@@ -469,9 +506,10 @@ TEST(ContentManifestTable, FilesAreListedOnce) {
     EXPECT_THAT(twice, ::testing::IsEmpty());
 }
 
-// Names built at run time (the "_cn" variants) are covered by the rows' flags instead.
+// Names built at run time (the "_cn" variants) are covered by the rows' flags instead. Files the
+// game writes rather than loads (the screenshot it shares) are no content.
 TEST(ContentManifestTable, EveryFileNamedInTheCodeIsInTheManifest) {
-    std::set<std::string> listed;
+    std::set<std::string> listed = {"share.jpg"};
     for (const ContentFile& entry : manifest()) listed.insert(entry.name);
     const std::regex literal(R"re("([A-Za-z0-9_./-]+\.(png|jpg|ccbi|plist|mp3|wav|ogg|ttf))")re");
     std::set<std::string> missing;
