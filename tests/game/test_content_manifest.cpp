@@ -80,6 +80,22 @@ std::vector<ContentFile> ships() {
     return rows;
 }
 
+// The obstacle patterns of the rounds; those without "noA" in their name play their timeline.
+std::vector<ContentFile> patterns() {
+    std::vector<ContentFile> rows;
+    for (const char* name : {"test_m_01.ccbi", "test_m_02.ccbi", "test_m_03.ccbi", "test_m_04.ccbi",
+                             "test_m_01_gold.ccbi", "test_m_03_gold.ccbi", "test_m_04_gold.ccbi",
+                             "test_m_05_noA.ccbi", "test_m_05_noA_gold.ccbi", "test_m_06_noA.ccbi",
+                             "test_m_07_noA_hori.ccbi", "test_m_08_noA.ccbi", "test_m_09_noA.ccbi",
+                             "test_m_010_noA.ccbi", "test_m_012_noA.ccbi", "test_m_013_noA.ccbi"}) {
+        ContentFile row = file(name, Kind::NodeGraph);
+        if (std::string(name).find("noA") == std::string::npos)
+            row.withTimelines({"Default Timeline"});
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // Names the row in failure messages instead of a byte dump.
 void PrintTo(const ContentFile& entry, std::ostream* os) {
     *os << entry.scene << ":" << entry.name;
@@ -116,11 +132,20 @@ std::vector<ContentFile> manifest() {
         file("ws.ttf", Kind::Font),
         file("yh.ttf", Kind::Font),
         file("Strings.plist", Kind::Plist),
+        // Main game: rounds, collisions and scoring.
+        file("bk_earth_box.ccbi", Kind::NodeGraph).withTimelines({"down"}),
+        file("bk_boom.ccbi", Kind::NodeGraph),
+        file("bk_shipboom.ccbi", Kind::NodeGraph),
+        file("coin.mp3", Kind::Effect),
+        file("drop.mp3", Kind::Effect),
+        file("drop_water.mp3", Kind::Effect),
+        file("boom.mp3", Kind::Effect),
         // Shipyard.
         file("bk_ship_04_01.png", Kind::Picture),
         file("bk_button_plain.png", Kind::Picture),
     };
     for (ContentFile& ship : ships()) rows.push_back(ship);
+    for (ContentFile& pattern : patterns()) rows.push_back(pattern);
     return rows;
 }
 
