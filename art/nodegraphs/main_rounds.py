@@ -207,7 +207,7 @@ def m_01_gold(out):
                 "catch them one after another.")
     d, twist = 3.8, 60.0
     for i in range(10):
-        r0 = 200 + 12 * i
+        r0 = 200 + 16 * i
         spiral_in(p, "coin", r0, arrival_start(r0, -20 + 4.5 * i, twist), twist, d)
     p.write(out, d)
 
