@@ -202,13 +202,27 @@ def m_04(out):
     p.write(out, d)
 
 
+def stream_in(pattern, kind, r0, arrive_at, turn_rate, speed, duration, step=0.15):
+    """A child flying in at a constant `speed` while its direction turns at `turn_rate` degrees
+    a second, passing the ship's circle (92 points out) at `arrive_at`; children of one stream
+    keep their spacing all the way in."""
+    start = arrive_at - turn_rate * (r0 - 92.0) / speed
+
+    def at(t):
+        return polar(max(r0 - speed * t, 0.0), start + turn_rate * min(t, r0 / speed))
+    node = pattern.add(kind, at(0))
+    pattern.move(node, path_keys(at, duration, step))
+    return node
+
+
 def m_01_gold(out):
     p = Pattern("test_m_01_gold", "A curved stream of coins winds in; ride along under it to "
                 "catch them one after another.")
-    d, twist = 3.8, 60.0
-    for i in range(10):
-        r0 = 200 + 16 * i
-        spiral_in(p, "coin", r0, arrival_start(r0, -20 + 4.5 * i, twist), twist, d)
+    speed, turn_rate = 100.0, 20.0
+    radii = [200 + 17 * i for i in range(10)]
+    d = round(radii[-1] / speed + 0.1, 1)
+    for i, r0 in enumerate(radii):
+        stream_in(p, "coin", r0, -30 + 7 * i, turn_rate, speed, d)
     p.write(out, d)
 
 
