@@ -144,7 +144,7 @@ TEST_F(RoundsFixture, FarthestChild240PointsOutLives4Point7SecondsNextComesOnThe
     table = onlyPattern("far_noA.ccbi");
     startPlay(&table, 1000);
     untilLaunch();
-    Node* first = lastPattern();
+    const Ref<Node> first = lastPattern()->shared_from_this();  // outlives its removal
     EXPECT_NEAR(game()->getSubRoundInterval(), 2.35f, 1e-4);
     // Every child flies at 80 points a second, at 0.8 to 1.1 times its size.
     for (const Ref<Node>& child : first->getChildren()) {
@@ -158,8 +158,8 @@ TEST_F(RoundsFixture, FarthestChild240PointsOutLives4Point7SecondsNextComesOnThe
     EXPECT_NE(first->getTag(), kFinishedTag);
     stage.step(static_cast<int>(1.7f * kTick) + 1);
     EXPECT_EQ(first->getTag(), kFinishedTag);
-    EXPECT_TRUE(game()->getActivePatterns().contains(first));
-    stepUntil([&] { return !game()->getActivePatterns().contains(first); }, kTick + 1);
+    EXPECT_TRUE(game()->getActivePatterns().contains(first.get()));
+    stepUntil([&] { return !game()->getActivePatterns().contains(first.get()); }, kTick + 1);
     EXPECT_EQ(first->getParent(), nullptr);
 }
 
