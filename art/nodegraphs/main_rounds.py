@@ -131,11 +131,6 @@ def spiral_in(pattern, kind, r0, start, twist, duration, step=0.15, spin=0.0):
     return node
 
 
-def arrival_start(r0, arrive_at, twist, r_arrive=92.0):
-    """The start direction of a spiral_in child that passes the ship's circle at `arrive_at`."""
-    return arrive_at - twist * (1 - r_arrive / r0)
-
-
 def straight(pattern, kind, start, end, duration, spin=0.0, fade=None, **extra):
     node = pattern.add(kind, start, **extra)
     pattern.move(node, [key(0, start), key(duration, end)])
