@@ -154,6 +154,24 @@ std::string pellixSkill(Game& game) {
     return pellix->getIsGameOver() ? "the run ended" : "";
 }
 
+// The busiest moment of play: the second round, two patterns on screen at once, treasure boxes
+// on the globe and the coins of three box awards flying to the score. The ship cannot lose.
+std::string busiestPlay(Game& game) {
+    if (std::string problem = startSteering(game); !problem.empty()) return problem;
+    BrakkelMain* main = game.mainGame();
+    main->setLives(1000000);
+    constexpr int kLimitFrames = 60 * 120;
+    int waited = 0;
+    const auto busy = [main] {
+        return main->getRoundIndex() >= 1 && main->getActivePatterns().size() >= 2 &&
+               main->getTreasureBoxes().size() >= 2;
+    };
+    while (!busy() && waited++ < kLimitFrames) game.step();
+    if (!busy()) return "no two patterns with boxes within two minutes of play";
+    for (int award = 0; award < 3; ++award) main->showScoreNearDot(20);
+    return "";
+}
+
 void measureFrames(benchmark::State& state, const std::string& scene, const Prepare& prepare) {
     Renderer* renderer = sharedRenderer();
     if (!renderer) {
@@ -195,6 +213,7 @@ std::vector<Row> rows() {
         {"main/title", "main", settleTitle},
         {"main/steering", "main", startSteering},
         {"pellix/skill", "pellix", pellixSkill},
+        {"main/busiest_play", "main", busiestPlay},
     };
 }
 

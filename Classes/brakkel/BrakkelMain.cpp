@@ -3,6 +3,7 @@
 #include "BrakkelMain.h"
 
 #include "BrakkelRules.h"
+#include "OutlinedLabel.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
@@ -106,7 +107,7 @@ void BrakkelMain::buildHeadUpDisplay() {
     addChild(heart, 15);
     heartIcon = heart;
 
-    auto label = LabelTTF::create("x" + std::to_string(lives), kFont, 30);
+    auto label = OutlinedLabel::create(livesText(lives), kFont, 30);
     label->setColor(Color3B::white());
     label->setPosition({VisibleRect::center().x + 18, top.y - 30});
     label->setOpacity(0);
@@ -185,7 +186,7 @@ void BrakkelMain::buildScore() {
     addChild(coin, 10);
     scoreCoinIcon = coin;
 
-    auto label = LabelTTF::create("0000", kFont, 20, {}, TextHAlignment::Left);
+    auto label = OutlinedLabel::create(scoreText(0), kFont, 20, TextHAlignment::Left);
     label->setColor(Color3B::white());
     label->setAnchorPoint({0, 0.5f});
     label->setPosition({35, top - 33});

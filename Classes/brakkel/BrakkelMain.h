@@ -2,9 +2,10 @@
 // BrakkelMain: the main game. A globe in the middle of the screen, the equipped ship on an
 // invisible pivot at its centre; holding the left or right half of the screen turns the pivot.
 // This layer builds the background, globe, ship, title screen and head-up display, runs the
-// intro on the first touch, and steers.
+// intro on the first touch, steers, launches rounds of obstacle patterns and scores.
 #include <string>
 
+#include "BrakkelRules.h"
 #include "bk/ControlButton.h"
 #include "bk/Label.h"
 #include "bk/Scene.h"
@@ -38,7 +39,19 @@ public:
     void moreAppsTapped(bk::ControlButton* sender);
     void pauseButtonTapped(bk::ControlButton* sender);
 
+    // Rounds of obstacle patterns.
     void startGameRounds(float dt);
+    void beginCurrentGameRounds(float dt);
+    void updateCurrentGameSubRounds(float dt);
+    void generateTreasureBox();
+
+    // Collisions and scoring (the per-frame update above walks the patterns).
+    void generateBoomAtPos(bk::Vec2 p);
+    void generateShipBoomAtPos(bk::Vec2 p);
+    void showScoreNearDot(int points);
+    // Called once per run, after the end of the run has paused the scene: the hook the
+    // game-over panel fills. Until it lands it shows the final score on the head-up display.
+    void showGameOver();
 
     // --- read by tests and the later parts of the game ---
     float getTurnSpeed() const { return turnSpeed; }
@@ -50,6 +63,23 @@ public:
     bool isGameOver() const { return gameOver; }
     void setGameOver(bool over) { gameOver = over; }
     int getLives() const { return lives; }
+    int getScore() const { return score; }
+    int getPointsInFlight() const { return pointsInFlight; }
+    int getRoundIndex() const { return roundIndex; }
+    int getSubRoundIndex() const { return subRoundIndex; }
+    float getSubRoundInterval() const { return subRoundInterval; }
+    bool isInvulnerable() const { return invulnerable; }
+    int getDropSoundCooldown() const { return dropSoundCooldown; }
+    const bk::RefList<bk::Node>& getActivePatterns() const { return activePatterns; }
+    const bk::RefList<bk::Node>& getTreasureBoxes() const { return treasureBoxes; }
+    bk::Sprite* getHeartIcon() const { return heartIcon.get(); }
+    bk::Sprite* getScoreCoinIcon() const { return scoreCoinIcon.get(); }
+    // The ship's position in world points.
+    bk::Vec2 shipWorldPosition() const;
+    // Test set-ups: more lives for long runs, and other pattern lists (the table must outlive
+    // the scene).
+    void setLives(int n) { lives = n; }
+    void useRoundTable(const brakkel::RoundTable& table) { roundTable = &table; }
     unsigned getSailingSoundId() const { return sailingSoundId; }
     bk::Node* getWorldPivot() const { return worldPivot.get(); }
     bk::Node* getShipNode() const { return shipNode.get(); }
@@ -75,6 +105,19 @@ private:
     void endCutScene();
     void playStarts();
     void runShipTimeline(const std::string& name);
+
+    // Rounds.
+    void showRoundBanner();
+    float launchPattern(const std::string& file, float speed);
+    float flyChildrenIn(bk::Node* pattern, float speed);
+    void sweepFinishedPatterns();
+    // Collisions.
+    void strikeShip();
+    void loseLife();
+    void endRun();
+    void takeTreasureBox(bk::Node* holder);
+    void landCoin(int share);
+    bk::Vec2 treasureBoxPoint(bk::Node* holder) const;
     bk::Ref<bk::ControlButton> addTitleButton(const std::string& file, int z, bk::Vec2 position,
                                               void (BrakkelMain::*handler)(bk::ControlButton*));
 
@@ -98,7 +141,7 @@ private:
     bool invulnerable = false;
     bool introStarted = false;
     unsigned sailingSoundId = 0;
-    [[maybe_unused]] int dropSoundCooldown = 0;  // used once collisions land
+    int dropSoundCooldown = 0;
     bk::Handle<bk::ControlButton> shipyardButton, shareButton, moreGamesButton, pauseButton,
         settingsButton;
     bk::Handle<bk::LabelTTF> bankLabel;
@@ -107,10 +150,10 @@ private:
     bool gameOver = false;
     bk::RefList<bk::Node> activePatterns;
     bk::RefList<bk::Node> treasureBoxes;
-    [[maybe_unused]] float subRoundClock = 0;  // used once rounds land
-    [[maybe_unused]] float subRoundInterval = 0;
+    float subRoundClock = 0;
+    float subRoundInterval = 0;
     bk::Handle<bk::LabelTTF> scoreLabel;
-    [[maybe_unused]] int score = 0;  // used once scoring lands
+    int score = 0;
     bk::Handle<bk::Sprite> scoreCoinIcon;
     bk::Handle<bk::Node> earthMove, earthMove01, earthShadow;
     bk::Handle<bk::Sprite> earthLand;
@@ -118,6 +161,11 @@ private:
     bk::Handle<bk::ColorLayer> pauseDimLayer;
 
     std::string shipFile;  // the equipped ship's node graph, chosen with the ship data
+
+    // Points of awards whose coins are still flying to the score: the end of the run freezes
+    // the coins, so it adds these to the score itself.
+    int pointsInFlight = 0;
+    const brakkel::RoundTable* roundTable = &brakkel::defaultRoundTable();
 
     // Intro pieces that the cut-scene hands from one step to the next.
     bk::Handle<bk::Sprite> guideSprite;

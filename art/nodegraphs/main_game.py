@@ -19,10 +19,15 @@ PICTURES = "publish/resources-iphonehd"
 # scene is made, so they stay in step: the sun sets as the sky turns to dusk.
 DAY = 60.0
 
+# The sky pictures reach this far above and below the 320 x 480 design screen, so taller phones
+# (up to 9:21) see sky to their edges. Heights below are in design-screen points and are shifted
+# by it into the pictures' taller roots.
+BAND = 80.0
+
 # The sun and the moon ride opposite ends of one arm turning about a point below the globe, so
 # each sinks fully out of sight at the sides and stays out of sight at the bottom. The arm turns
 # slowly while one of them is in the sky and quickly while neither is.
-ORBIT_CENTRE_Y = 150.0  # in the 320 x 480 root
+ORBIT_CENTRE_Y = 150.0  # in the 320 x 480 design screen
 ORBIT_RADIUS = 250.0
 SUN_START = -40.0  # morning: the title screen opens with the sun up on the left
 # The sun (or the moon) is out of sight at the sides beyond this angle from the top.
@@ -251,6 +256,7 @@ def bg_change(pics, out):
             (NIGHT_OUT[1], 0), (DAY, 0)])),
     ]
     for cid, file, x, y, opacity, laps in clouds:
+        y += BAND
         children.append(sprite(cid, file, [x, y], opacity=opacity))
         tracks.append(track(cid, "position", drift(DAY, x, y, -70, w + 70, laps)))
         tracks.append(track(cid, "color", cloud_colours()))
@@ -273,9 +279,9 @@ def sunmoon(pics, out):
                                  (SUNRISE, 255), (DAY, 255)], easing=None)
     moon_opacity = segments(DAY, [(0, 0), (MOONRISE - 1.5, 0), (MOONRISE, 255), (MOONSET, 255),
                                   (MOONSET + 1.5, 0), (DAY, 0)], easing=None)
-    near_y = 360
+    near_y = 360 + BAND
     orbit = {
-        "type": "node", "id": "orbit", "position": [w / 2, ORBIT_CENTRE_Y],
+        "type": "node", "id": "orbit", "position": [w / 2, ORBIT_CENTRE_Y + BAND],
         "rotation": SUN_START, "children": [
             sprite("sun", "bk_sun.png", [0, r], rotation=-SUN_START),
             {"type": "node", "id": "moon_arm", "position": [0, -r], "rotation": -SUN_START,

@@ -174,6 +174,22 @@ std::vector<ContentFile> drimbleFiles() {
     };
 }
 
+// The obstacle patterns of the rounds; those without "noA" in their name play their timeline.
+std::vector<ContentFile> patterns() {
+    std::vector<ContentFile> rows;
+    for (const char* name : {"test_m_01.ccbi", "test_m_02.ccbi", "test_m_03.ccbi", "test_m_04.ccbi",
+                             "test_m_01_gold.ccbi", "test_m_03_gold.ccbi", "test_m_04_gold.ccbi",
+                             "test_m_05_noA.ccbi", "test_m_05_noA_gold.ccbi", "test_m_06_noA.ccbi",
+                             "test_m_07_noA_hori.ccbi", "test_m_08_noA.ccbi", "test_m_09_noA.ccbi",
+                             "test_m_010_noA.ccbi", "test_m_012_noA.ccbi", "test_m_013_noA.ccbi"}) {
+        ContentFile row = file(name, Kind::NodeGraph);
+        if (std::string(name).find("noA") == std::string::npos)
+            row.withTimelines({"Default Timeline"});
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // Names the row in failure messages instead of a byte dump.
 void PrintTo(const ContentFile& entry, std::ostream* os) {
     *os << entry.scene << ":" << entry.name;
@@ -210,6 +226,14 @@ std::vector<ContentFile> manifest() {
         file("ws.ttf", Kind::Font),
         file("yh.ttf", Kind::Font),
         file("Strings.plist", Kind::Plist),
+        // Main game: rounds, collisions and scoring.
+        file("bk_earth_box.ccbi", Kind::NodeGraph).withTimelines({"down"}),
+        file("bk_boom.ccbi", Kind::NodeGraph),
+        file("bk_shipboom.ccbi", Kind::NodeGraph),
+        file("coin.mp3", Kind::Effect),
+        file("drop.mp3", Kind::Effect),
+        file("drop_water.mp3", Kind::Effect),
+        file("boom.mp3", Kind::Effect),
         // Shipyard and its dialog.
         file("shop.ccbi", Kind::NodeGraph).withTags({{66}, {77}, {11}, {5}, {4}, {3}}),
         file("shopCell.ccbi", Kind::NodeGraph).withTags({{1}, {2}, {3}, {30}, {31}}),
@@ -220,6 +244,7 @@ std::vector<ContentFile> manifest() {
         file("bk_ui_no.png", Kind::Picture),
     };
     for (ContentFile& ship : ships()) rows.push_back(ship);
+    for (ContentFile& pattern : patterns()) rows.push_back(pattern);
     for (ContentFile& row : pellixFiles()) rows.push_back(row);
     for (ContentFile& image : shipyardShipImages()) rows.push_back(image);
     for (ContentFile& entry : drimbleFiles()) rows.push_back(entry);
