@@ -2,13 +2,14 @@
 
 #include "bk/FileUtils.h"
 #include "brakkel/BrakkelMain.h"
+#include "tundrel/TundrelMain.h"
 
 const std::vector<GameScene>& gameScenes() {
     static const std::vector<GameScene> scenes = {
         {"main", &BrakkelMain::scene, {}},
         {"drimble", nullptr, {"drimble"}},
         {"pellix", nullptr, {"pellix"}},
-        {"tundrel", nullptr, {"tundrel"}},
+        {"tundrel", &TundrelMain::scene, {"tundrel"}},
     };
     return scenes;
 }

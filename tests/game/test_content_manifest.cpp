@@ -121,6 +121,15 @@ std::vector<ContentFile> manifest() {
         file("bk_button_plain.png", Kind::Picture),
     };
     for (ContentFile& ship : ships()) rows.push_back(ship);
+    // Line-following scene.
+    for (const char* name : {"other/TouchPad.png", "other/player_green_dot.png", "Icon-40.png"}) {
+        rows.push_back(file(name, Kind::Picture));
+        rows.back().scene = "tundrel";
+    }
+    for (int n = 0; n <= 23; ++n) {
+        rows.push_back(file("other/path" + std::to_string(n) + ".png", Kind::Picture));
+        rows.back().scene = "tundrel";
+    }
     return rows;
 }
 
