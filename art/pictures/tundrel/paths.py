@@ -68,11 +68,10 @@ class Lane:
 
 
 class Piece:
-    def __init__(self, height, lanes, pools=(), floes=True, seed=0, note=""):
+    def __init__(self, height, lanes, pools=(), seed=0, note=""):
         self.h = height
         self.lanes = lanes
         self.pools = list(pools)  # (v, radius)
-        self.floes = floes
         self.seed = seed
         self.note = note
 
@@ -173,7 +172,7 @@ def snow(piece, rng):
 
 
 def ice_detail(piece, rng):
-    """Cracks and floes on the ice, kept clear of the banks and of the pieces' edges."""
+    """Floes and sheen on the ice, kept clear of the banks and of the pieces' edges."""
     out = []
     lane = piece.lanes[0]
     v = rng.uniform(30, 60)
@@ -181,7 +180,7 @@ def ice_detail(piece, rng):
         x, half, slope = lane.at(v, piece.h)
         y = piece.h - v
         side = rng.choice((-1, 1))
-        if piece.floes and rng.random() < 0.5:
+        if rng.random() < 0.5:
             fx = x + side * half * 0.35
             r = min(half * 0.28, 7.5)
             pts = []
@@ -228,9 +227,10 @@ def svg(piece, index):
     gleam += [circle(piece, (v, r), grow=-r * 0.42, dx=-r * 0.18, dy=-r * 0.18, fill=GLEAM)
               for v, r in piece.pools]
     parts.append(f'  <g fill="{GLEAM}">' + "".join(gleam) + "</g>")
-    parts += ["  " + s for s in ice_detail(piece, rng)]
     if index == 0:
-        parts += start_marks(piece)
+        parts += start_marks(piece)  # in place of the ice's floes and sheen
+    else:
+        parts += ["  " + s for s in ice_detail(piece, rng)]
     parts.append("</svg>")
     return "\n".join(parts) + "\n"
 
@@ -268,7 +268,7 @@ def pieces():
     hook = [(0, 0), (0.4, 70), (0.75, -30), (1, 0)]
     lane = [(0, RIVER), (0.5, 46), (1, RIVER)]
     return [
-        Piece(420, [Lane([(0, 0), (1, 0)])], pools=[(200, 52)], floes=False,
+        Piece(420, [Lane([(0, 0), (1, 0)])], pools=[(200, 52)],
               note="the start, a pool where the dot waits"),
         Piece(240, [Lane([(0, 0), (1, 0)])], note="straight"),
         Piece(420, [Lane(s)], note="an S to the left first"),
