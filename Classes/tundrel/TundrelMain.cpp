@@ -1,6 +1,8 @@
 // Building the scene, the touch pad, and the platform test button with its callback.
 #include "TundrelMain.h"
 
+#include <cstdio>
+
 #include "TundrelRules.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
@@ -59,7 +61,7 @@ bool TundrelMain::init() {
     playerDot = dot;
 
     addChild(ColorLayer::create({255, 255, 255, 255}, size.width, size.height), -1);
-    buildScoreBar();
+    Ref<ColorLayer> bar = buildScoreBar();
     scheduleUpdate();
     schedule(
         "updateLabel", [this](float dt) { updateLabel(dt); }, kScoreInterval);
@@ -67,6 +69,7 @@ bool TundrelMain::init() {
     // Hides the path below and around the pad; the pad and the dot show over it.
     addChild(ColorLayer::create({0, 0, 0, 255}, size.width, kBandHeight), 4);
 
+    buildBestText(*bar);
     buildTestButton();
     Handle<TundrelMain> self(this);
     Director::getInstance().platform().registerCallback(
@@ -77,7 +80,7 @@ bool TundrelMain::init() {
     return true;
 }
 
-void TundrelMain::buildScoreBar() {
+Ref<ColorLayer> TundrelMain::buildScoreBar() {
     const Size size = VisibleRect::getVisibleRect().size;
     auto bar = ColorLayer::create({0, 0, 0, 150}, size.width, kBarHeight);
     bar->setPosition({0, size.height - kBarHeight});
@@ -90,7 +93,12 @@ void TundrelMain::buildScoreBar() {
     bar->addChild(label, 6);
     label->setFontSize(60);
     scoreLabel = label;
+    return bar;
+}
 
+// Read once: the text keeps the best the run started with.
+void TundrelMain::buildBestText(ColorLayer& bar) {
+    const Size size = VisibleRect::getVisibleRect().size;
     const int best = Director::getInstance().settings().getInt("best", 0);
     char text[32];
     std::snprintf(text, sizeof text, "BEST:%d", best);
@@ -98,7 +106,7 @@ void TundrelMain::buildScoreBar() {
     bestText->setColor({255, 255, 255});
     bestText->setOpacity(200);
     bestText->setPosition({size.width / 2, kBarHeight / 2 - 40});
-    bar->addChild(bestText, 6);
+    bar.addChild(bestText, 6);
     bestText->setFontSize(30);
     bestLabel = bestText;
 }

@@ -54,7 +54,8 @@ public:
 private:
     bool init();
     void listenForTouches();
-    void buildScoreBar();
+    bk::Ref<bk::ColorLayer> buildScoreBar();
+    void buildBestText(bk::ColorLayer& bar);
     void buildTestButton();
     bk::Ref<bk::Sprite> addPiece(const std::string& file, float bottom);
     // Whether the dot is off the path in the last drawn frame; nothing when no frame can be read.
