@@ -4,13 +4,14 @@
 #include "brakkel/BrakkelMain.h"
 #include "drimble/Drimble.h"
 #include "pellix/PellixMain.h"
+#include "tundrel/TundrelMain.h"
 
 const std::vector<GameScene>& gameScenes() {
     static const std::vector<GameScene> scenes = {
         {"main", &BrakkelMain::scene, {}},
         {"drimble", &Drimble::scene, {"drimble"}},
         {"pellix", &PellixMain::scene, {"pellix"}},
-        {"tundrel", nullptr, {"tundrel"}},
+        {"tundrel", &TundrelMain::scene, {"tundrel"}},
     };
     return scenes;
 }

@@ -145,4 +145,9 @@ DrawPolicy drawPolicyFromEnv(const char* value) {
     return DrawPolicy::EveryFrame;
 }
 
+std::optional<std::string> desktopReplyTo(const std::string& message) {
+    if (message == "popWindow") return std::string("callBackFromNative");
+    return std::nullopt;
+}
+
 }  // namespace bk::host

@@ -1,7 +1,8 @@
 #pragma once
 // The host's decisions that need no window: where the content is, how big the window opens,
-// which touch id a finger gets, which pictures a frame owes, and when the app is in the
-// background. Host.cpp wires them to SDL; tests drive them directly.
+// which touch id a finger gets, which pictures a frame owes, when the app is in the
+// background, and what the desktop's platform part answers. Host.cpp wires them to SDL; tests drive
+// them directly.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -99,5 +100,10 @@ private:
 // is what a player would see), or only the frames that are shot (BRAKKEL_DRAW=shots).
 enum class DrawPolicy { EveryFrame, ShotsOnly };
 DrawPolicy drawPolicyFromEnv(const char* value);  // BRAKKEL_DRAW; null or unknown: EveryFrame
+
+// The callback the desktop's platform part calls at once in answer to a message the game sends,
+// or nothing: "popWindow" is answered with "callBackFromNative" (no data), as a phone's platform
+// part answers the line-following scene's test button.
+std::optional<std::string> desktopReplyTo(const std::string& message);
 
 }  // namespace bk::host

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "HostParts.h"
 #include "bk/Log.h"
 
 namespace bk::host {
@@ -47,14 +48,17 @@ void MessageLog::deliver(const bk::PlatformMessage& message) {
     } else {
         bk::log("message %s", message.name.c_str());
     }
-    if (!file_) return;
-    const std::string line = formatLine(frame, message) + "\n";
-    // Flushed per line: end-to-end tests read the file while or right after the host runs.
-    if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
-        std::fflush(file_.get()) != 0) {
-        bk::log("messages: writing %s failed; later messages only go to the log", path_.c_str());
-        file_.reset();
+    if (file_) {
+        const std::string line = formatLine(frame, message) + "\n";
+        // Flushed per line: end-to-end tests read the file while or right after the host runs.
+        if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
+            std::fflush(file_.get()) != 0) {
+            bk::log("messages: writing %s failed; later messages only go to the log",
+                    path_.c_str());
+            file_.reset();
+        }
     }
+    if (const auto reply = desktopReplyTo(message.name)) invoke(*reply);
 }
 
 }  // namespace bk::host

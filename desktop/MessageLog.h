@@ -4,7 +4,8 @@
 //
 //   {"frame": 812, "message": "popShare", "params": {"dir": "...", "score": "12"}}
 //
-// "params" is left out when the message carries no dictionary. The desktop answers nothing yet.
+// "params" is left out when the message carries no dictionary. The few messages the desktop
+// answers (desktopReplyTo in HostParts.h) are answered at once, after the log line.
 #include <cstdio>
 #include <functional>
 #include <memory>

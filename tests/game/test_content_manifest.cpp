@@ -248,6 +248,15 @@ std::vector<ContentFile> manifest() {
     for (ContentFile& row : pellixFiles()) rows.push_back(row);
     for (ContentFile& image : shipyardShipImages()) rows.push_back(image);
     for (ContentFile& entry : drimbleFiles()) rows.push_back(entry);
+    // Line-following scene.
+    for (const char* name : {"other/TouchPad.png", "other/player_green_dot.png", "Icon-40.png"}) {
+        rows.push_back(file(name, Kind::Picture));
+        rows.back().scene = "tundrel";
+    }
+    for (int n = 0; n <= 23; ++n) {
+        rows.push_back(file("other/path" + std::to_string(n) + ".png", Kind::Picture));
+        rows.back().scene = "tundrel";
+    }
     return rows;
 }
 

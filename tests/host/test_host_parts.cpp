@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HostParts.h"
+#include "MessageLog.h"
 #include "SceneRegistry.h"
 #include "engine/files_test_util.h"
 
@@ -123,6 +124,29 @@ TEST(HostDrawPolicy, OnlyShotsWhenAskedFor) {
     EXPECT_EQ(drawPolicyFromEnv(nullptr), DrawPolicy::EveryFrame);
     EXPECT_EQ(drawPolicyFromEnv("all"), DrawPolicy::EveryFrame);
     EXPECT_EQ(drawPolicyFromEnv("shots"), DrawPolicy::ShotsOnly);
+}
+
+TEST(HostPlatformAnswers, PopWindowIsAnsweredAtOnceWithCallBackFromNative) {
+    EXPECT_EQ(desktopReplyTo("popWindow"), std::optional<std::string>("callBackFromNative"));
+    EXPECT_EQ(desktopReplyTo("popShare"), std::nullopt);
+    EXPECT_EQ(desktopReplyTo("callBackFromNative"), std::nullopt);
+
+    bk::setLogSink([](const std::string&) {});
+    MessageLog messages([] { return 0L; });
+    int answers = 0;
+    messages.registerCallback("g", "callBackFromNative", nullptr,
+                              [&](const std::optional<MessageParams>& data) {
+                                  EXPECT_FALSE(data.has_value());
+                                  ++answers;
+                              });
+    messages.send("popRank");
+    EXPECT_EQ(answers, 0);
+    messages.send("popWindow");
+    EXPECT_EQ(answers, 1);
+    messages.removeGroup("g");
+    messages.send("popWindow");  // nobody listening: nothing happens
+    EXPECT_EQ(answers, 1);
+    bk::setLogSink({});
 }
 
 TEST(HostSceneRegistry, RegisteredNamesMakeTheirScenes) {
