@@ -37,6 +37,11 @@ public:
     bool touchBegan(bk::Touch* touch);
     void touchMoved(bk::Touch* touch);
     void touchEnded(bk::Touch* touch);
+    // The layer's one-by-one callbacks, handed to the three above.
+    bool onTouchBegan(bk::Touch* touch) override;
+    void onTouchMoved(bk::Touch* touch) override;
+    void onTouchEnded(bk::Touch* touch) override;
+    void onTouchCancelled(bk::Touch* touch) override;
 
     // Buttons (each gets the tapped item).
     void showPauseLayer(bk::Node* sender);

@@ -10,14 +10,26 @@ using namespace drimble;
 
 // The one place touches are wired: one touch at a time, claimed when touchBegan says so.
 void Drimble::wireTouches() {
-    auto listener = SingleTouchListener::create();
-    listener->onBegan = [this](Touch* t) { return touchBegan(t); };
-    listener->onMoved = [this](Touch* t) { touchMoved(t); };
-    listener->onEnded = [this](Touch* t) { touchEnded(t); };
-    // A touch the system takes away stops the run like a lift; otherwise the world would keep
-    // scrolling, and the run sound looping, until the next touch.
-    listener->onCancelled = [this](Touch* t) { touchEnded(t); };
-    addTouchListener(listener);
+    setTouchMode(TouchMode::OneByOne);
+    setTouchEnabled(true);
+}
+
+bool Drimble::onTouchBegan(Touch* touch) {
+    return touchBegan(touch);
+}
+
+void Drimble::onTouchMoved(Touch* touch) {
+    touchMoved(touch);
+}
+
+void Drimble::onTouchEnded(Touch* touch) {
+    touchEnded(touch);
+}
+
+// A touch the system takes away stops the run like a lift; otherwise the world would keep
+// scrolling, and the run sound looping, until the next touch.
+void Drimble::onTouchCancelled(Touch* touch) {
+    touchEnded(touch);
 }
 
 bool Drimble::touchBegan(Touch*) {

@@ -124,12 +124,21 @@ void TundrelMain::buildTestButton() {
 
 // One touch at a time; the pad claims the touches that begin on it.
 void TundrelMain::listenForTouches() {
-    auto listener = SingleTouchListener::create();
-    listener->setSwallowTouches(true);
-    listener->onBegan = [this](Touch* t) { return touchBegan(t); };
-    listener->onMoved = [this](Touch* t) { touchMoved(t); };
-    listener->onEnded = [this](Touch* t) { touchEnded(t); };
-    addTouchListener(listener);
+    setTouchMode(TouchMode::OneByOne);
+    setSwallowsTouches(true);
+    setTouchEnabled(true);
+}
+
+bool TundrelMain::onTouchBegan(Touch* touch) {
+    return touchBegan(touch);
+}
+
+void TundrelMain::onTouchMoved(Touch* touch) {
+    touchMoved(touch);
+}
+
+void TundrelMain::onTouchEnded(Touch* touch) {
+    touchEnded(touch);
 }
 
 bool TundrelMain::touchBegan(Touch* touch) {

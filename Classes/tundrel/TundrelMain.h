@@ -33,6 +33,10 @@ public:
     bool touchBegan(bk::Touch* touch);
     void touchMoved(bk::Touch* touch);
     void touchEnded(bk::Touch* touch);
+    // The layer's one-by-one callbacks, handed to the three above.
+    bool onTouchBegan(bk::Touch* touch) override;
+    void onTouchMoved(bk::Touch* touch) override;
+    void onTouchEnded(bk::Touch* touch) override;
 
     void testButtonTapped(bk::Node* sender);
     void callBackFromNativeResponse(bk::Node* sender, const std::optional<bk::MessageParams>& data);

@@ -89,13 +89,12 @@ std::optional<bool> TundrelMain::isDotOffPath() {
 
 // The one place the scene reads the screen.
 std::optional<Color4B> TundrelMain::readFramePixel(Vec2 point) {
-    Renderer* renderer = Director::getInstance().renderer();
-    if (!renderer) {
-        if (!saidNoFrame) bk::log("tundrel: no drawn frame to read; the dot stays as it is");
+    const std::optional<Color4B> pixel = Director::getInstance().readPixel(point);
+    if (!pixel && !saidNoFrame) {
+        bk::log("tundrel: no drawn frame to read; the dot stays as it is");
         saidNoFrame = true;
-        return std::nullopt;
     }
-    return renderer->readPixel(point);
+    return pixel;
 }
 
 void TundrelMain::updateLabel(float dt) {
