@@ -132,36 +132,9 @@ inline std::vector<std::string> circleImageNames() {
 
 constexpr char kPointSeparator = ';';
 
-// The point of a point text, or nothing when it is not one.
+// The point of a point text "{x, y}", or nothing when it is not one.
 inline std::optional<bk::Vec2> parsePointText(const std::string& text) {
-    std::size_t i = 0;
-    auto skipSpaces = [&] {
-        while (i < text.size() &&
-               (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-            ++i;
-    };
-    auto number = [&](float& out) {
-        skipSpaces();
-        const char* start = text.c_str() + i;
-        char* end = nullptr;
-        const float v = std::strtof(start, &end);
-        if (end == start || !std::isfinite(v)) return false;
-        i += static_cast<std::size_t>(end - start);
-        out = v;
-        return true;
-    };
-    auto expect = [&](char c) {
-        skipSpaces();
-        if (i >= text.size() || text[i] != c) return false;
-        ++i;
-        return true;
-    };
-    bk::Vec2 p;
-    if (!expect('{') || !number(p.x) || !expect(',') || !number(p.y) || !expect('}'))
-        return std::nullopt;
-    skipSpaces();
-    if (i != text.size()) return std::nullopt;
-    return p;
+    return bk::pointFromString(text);
 }
 
 // The point texts of a layout, in order; empty pieces (a trailing separator) are dropped.
