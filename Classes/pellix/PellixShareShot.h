@@ -6,9 +6,8 @@
 
 namespace pellix {
 
-// Written, never loaded: spelt in two parts so the content manifest's scan of loaded names
-// does not take it for content.
-inline const std::string kShareFile = std::string("share") + ".jpg";
+// Written into the writable folder, never loaded.
+inline const char* const kShareFile = "share.jpg";
 
 // The full path of the saved picture, or nothing when it could not be drawn or written (no
 // renderer, a full disk, an unwritable folder); the engine logs the reason.
