@@ -383,7 +383,7 @@ TEST(Settings, NonRegularAndOversizedFilesAreSetAsideWithoutWaiting) {
             s.setInt("best", 8);
             return s.flush() && s.persistent() ? 0 : 1;
         };
-        const auto done = bk::testing::runInChild(body, {std::chrono::seconds(20), 512 * 1024});
+        const auto done = bk::testing::runInChild(body, {std::chrono::seconds(10), 512 * 1024});
         ASSERT_TRUE(done.exited) << done.why;
         EXPECT_EQ(done.code, 0);
         const std::string log = readFile(logDir / "log.txt");
