@@ -66,8 +66,8 @@ struct FileCloser {
 // process at once.
 volatile std::sig_atomic_t stopSignal = 0;
 
-extern "C" void onStopSignal(int signal) {
-    stopSignal = signal;
+extern "C" void onStopSignal(int number) {
+    stopSignal = number;
 }
 
 class StopSignals {
@@ -439,10 +439,10 @@ void Host::loop() {
             deliver(closed, Lifecycle::Cause::Window);
         }
         quit = playScript() || quit;
-        if (const int signal = StopSignals::pending(); signal != 0 && !quit) {
+        if (const int stopBy = StopSignals::pending(); stopBy != 0 && !quit) {
             quit = true;
             bk::log("host: frame %ld: %s, stopping", frame_,
-                    signal == SIGINT ? "SIGINT" : "SIGTERM");
+                    stopBy == SIGINT ? "SIGINT" : "SIGTERM");
             TouchEvent stop;
             stop.kind = TouchEvent::Kind::Quit;
             deliver(stop, Lifecycle::Cause::Window);
