@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "DemoScene.h"
+#include "FolderLock.h"
 #include "HostParts.h"
 #include "MessageLog.h"
 #include "SceneRegistry.h"
@@ -59,6 +61,42 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// SIGTERM or SIGINT asks the run to end after the current frame, saving the settings as a closed
+// window does. The handlers go back to the default once they fired, so a second signal ends the
+// process at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int number) {
+    stopSignal = number;
+}
+
+class StopSignals {
+public:
+    StopSignals() {
+        stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(SIGTERM, &action, &oldTerm_);
+        sigaction(SIGINT, &action, &oldInt_);
+        // SDL's own handlers would only queue a quit event, which a headless run never reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    }
+    ~StopSignals() {
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+        sigaction(SIGINT, &oldInt_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    static int pending() { return stopSignal; }
+
+private:
+    struct sigaction oldTerm_ {};
+    struct sigaction oldInt_ {};
+};
+
 class Host {
 public:
     Host(const HostOptions& options, const HostSetup& setup)
@@ -71,6 +109,7 @@ public:
 
 private:
     int openOutputs();
+    int lockDataFolder();
     int openDisplay();
     int openRenderer();
     void fitDecorations();
@@ -99,8 +138,11 @@ private:
     void logAudio();
     void pace(Clock::time_point frameStart) const;
 
+    bool reportOutputFailures();
+
     const HostOptions& options_;
     const HostSetup& setup_;
+    StopSignals signals_;
     ShotPlan shots_;
     long frame_ = 0;
     bool shotFailed_ = false;
@@ -110,6 +152,7 @@ private:
     std::unique_ptr<TouchScriptWriter> recorder_;
     std::unique_ptr<MessageLog> messages_;  // handed to the director
     std::string dataDir_;
+    std::unique_ptr<FolderLock> folderLock_;
     bool videoInit_ = false;
     SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
     bool decorationsFitted_ = false;
@@ -177,7 +220,7 @@ int Host::openOutputs() {
     }
     if (!options_.recordFile.empty()) {
         recorder_ = std::make_unique<TouchScriptWriter>(options_.recordFile);
-        if (!recorder_->ok()) {
+        if (!recorder_->opened()) {
             sayError("--record: cannot write '" + options_.recordFile + "'");
             return kExitUsage;
         }
@@ -200,6 +243,30 @@ int Host::openOutputs() {
         }
         bk::log("host: no writable folder (%s); settings stay in memory", dataDir_.c_str());
         dataDir_.clear();
+        return kExitOk;
+    }
+    return lockDataFolder();
+}
+
+// Two hosts saving into one folder would each write over the other's settings.
+int Host::lockDataFolder() {
+    folderLock_ = std::make_unique<FolderLock>(dataDir_);
+    switch (folderLock_->state()) {
+        case FolderLock::State::Held:
+            break;
+        case FolderLock::State::Busy:
+            if (!options_.dataDir.empty()) {
+                sayError("--data: the folder '" + dataDir_ + "' is in use by another brakkel");
+                return kExitUsage;
+            }
+            bk::log("host: %s is in use by another brakkel; this run's settings stay in memory",
+                    dataDir_.c_str());
+            dataDir_.clear();
+            break;
+        case FolderLock::State::Failed:
+            bk::log("host: cannot lock the data folder (%s); going on without the lock",
+                    folderLock_->error().c_str());
+            break;
     }
     return kExitOk;
 }
@@ -372,6 +439,14 @@ void Host::loop() {
             deliver(closed, Lifecycle::Cause::Window);
         }
         quit = playScript() || quit;
+        if (const int stopBy = StopSignals::pending(); stopBy != 0 && !quit) {
+            quit = true;
+            bk::log("host: frame %ld: %s, stopping", frame_,
+                    stopBy == SIGINT ? "SIGINT" : "SIGTERM");
+            TouchEvent stop;
+            stop.kind = TouchEvent::Kind::Quit;
+            deliver(stop, Lifecycle::Cause::Window);
+        }
 
         float dt = kHeadlessFrameTime;
         if (!options_.headless) {
@@ -637,6 +712,7 @@ void Host::handleWindowEvent(const SDL_WindowEvent& event) {
 int Host::finish() {
     int rc = kExitOk;
     if (!Director::getInstance().settings().flush()) rc = kExitFailed;
+    if (!reportOutputFailures()) rc = kExitFailed;
     for (const ShotRequest& shot : shots_.untaken()) {
         sayError("--shot " + std::to_string(shot.frame) + ":" + shot.file +
                  " not written: the run ended at frame " + std::to_string(frame_));
@@ -648,6 +724,23 @@ int Host::finish() {
     return rc;
 }
 
+// A recording or a message file cut short by a write error (a full disk) is a failed run.
+bool Host::reportOutputFailures() {
+    bool ok = true;
+    if (recorder_ && !recorder_->ok()) {
+        sayError("--record: cannot write '" + recorder_->path() + "' (" + recorder_->failure() +
+                 "); the recording is incomplete");
+        ok = false;
+    }
+    auto* messages = dynamic_cast<MessageLog*>(&Director::getInstance().platform());
+    if (messages && !messages->writeFailure().empty()) {
+        sayError("--messages: cannot write '" + messages->path() + "' (" +
+                 messages->writeFailure() + "); the file is incomplete");
+        ok = false;
+    }
+    return ok;
+}
+
 void Host::shutDown() {
     if (shutDown_) return;
     shutDown_ = true;
@@ -655,6 +748,7 @@ void Host::shutDown() {
     // then what draws, and the log last so the rest can still report.
     app_.reset();
     if (directorMade_) Director::resetInstance();
+    folderLock_.reset();  // the settings are saved and closed
     renderer_.reset();
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();

@@ -51,10 +51,12 @@ void MessageLog::deliver(const bk::PlatformMessage& message) {
     if (file_) {
         const std::string line = formatLine(frame, message) + "\n";
         // Flushed per line: end-to-end tests read the file while or right after the host runs.
+        errno = 0;
         if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
             std::fflush(file_.get()) != 0) {
-            bk::log("messages: writing %s failed; later messages only go to the log",
-                    path_.c_str());
+            writeFailure_ = errno != 0 ? std::strerror(errno) : "write failed";
+            bk::log("messages: writing %s failed (%s); later messages only go to the log",
+                    path_.c_str(), writeFailure_.c_str());
             file_.reset();
         }
     }

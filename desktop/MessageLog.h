@@ -23,7 +23,12 @@ public:
     // that cannot be opened is logged once and the messages still reach the log.
     explicit MessageLog(FrameSource frame, const std::string& path = {});
 
+    // The file is open and every line so far reached it.
     bool writesFile() const { return file_ != nullptr; }
+    // Why writing the file failed (a full disk); from then on messages only reach the log.
+    // Empty while it has not failed.
+    const std::string& writeFailure() const { return writeFailure_; }
+    const std::string& path() const { return path_; }
 
     // The JSON line for a message, without the newline.
     static std::string formatLine(long frame, const bk::PlatformMessage& message);
@@ -34,6 +39,7 @@ protected:
 private:
     FrameSource frame_;
     std::string path_;
+    std::string writeFailure_;
     std::unique_ptr<FILE, int (*)(FILE*)> file_;
 };
 

@@ -47,10 +47,11 @@ std::string shown(std::string_view word) {
 }
 
 template <typename Number>
-std::optional<Number> parseNumber(std::string_view word) {
+std::optional<Number> parseNumber(std::string_view word, bool* outOfRange = nullptr) {
     Number value{};
     const char* end = word.data() + word.size();
     auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    if (outOfRange) *outOfRange = ec == std::errc::result_out_of_range && ptr == end;
     if (ec != std::errc() || ptr != end) return std::nullopt;
     return value;
 }
@@ -84,7 +85,9 @@ std::string parseEvent(const std::vector<std::string_view>& words, TouchEvent& e
     if (!id || *id < 0) return "bad touch id " + shown(words[2]) + " (a whole number >= 0)";
     event.id = *id;
     for (int i = 0; i < 2; ++i) {
-        auto value = parseNumber<float>(words[3 + i]);
+        bool outOfRange = false;
+        auto value = parseNumber<float>(words[3 + i], &outOfRange);
+        if (outOfRange) return "coordinate " + shown(words[3 + i]) + " is out of range";
         if (!value || !std::isfinite(*value)) {
             return "bad coordinate " + shown(words[3 + i]) + " (a finite number)";
         }
@@ -113,6 +116,10 @@ bool TouchEvent::operator==(const TouchEvent& other) const {
 }
 
 TouchScriptResult parseTouchScript(std::string_view text, const std::string& sourceName) {
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     TouchScriptResult result;
     long lineNumber = 0;
     long lastFrame = 0;
@@ -169,27 +176,32 @@ std::string formatTouchEvent(const TouchEvent& event) {
 
 TouchScriptWriter::TouchScriptWriter(const std::string& path)
     : path_(path), out_(path, std::ios::out | std::ios::trunc | std::ios::binary) {
-    ok_ = out_.good();
-    if (!ok_) {
-        bk::log("touch script: cannot write %s (%s)", path.c_str(), std::strerror(errno));
+    opened_ = out_.good();
+    if (!opened_) {
+        failure_ = std::strerror(errno);
+        bk::log("touch script: cannot write %s (%s)", path.c_str(), failure_.c_str());
         return;
     }
-    out_ << "# frame down|move|up|cancel id x y   (design points, origin lower-left)\n";
-    out_.flush();
+    writeLine("# frame down|move|up|cancel id x y   (design points, origin lower-left)");
 }
 
 void TouchScriptWriter::write(const TouchEvent& event) {
-    if (!ok_) return;
+    if (!ok()) return;
     assert(event.frame >= lastFrame_ && "touch events must be recorded in frame order");
     TouchEvent ordered = event;
     if (ordered.frame < lastFrame_) ordered.frame = lastFrame_;
     lastFrame_ = ordered.frame;
-    out_ << formatTouchEvent(ordered) << '\n';
+    writeLine(formatTouchEvent(ordered));
+}
+
+void TouchScriptWriter::writeLine(const std::string& line) {
+    errno = 0;
+    out_ << line << '\n';
     out_.flush();
-    if (!out_.good()) {
-        bk::log("touch script: writing %s failed; recording stops", path_.c_str());
-        ok_ = false;
-    }
+    if (out_.good()) return;
+    failure_ = errno != 0 ? std::strerror(errno) : "write failed";
+    bk::log("touch script: writing %s failed (%s); recording stops", path_.c_str(),
+            failure_.c_str());
 }
 
 TouchScriptPlayer::TouchScriptPlayer(std::vector<TouchEvent> events) : events_(std::move(events)) {}

@@ -53,17 +53,25 @@ std::string formatTouchEvent(const TouchEvent& event);
 // still leaves the events so far.
 class TouchScriptWriter {
 public:
-    // Truncates the file. A file that cannot be opened is logged once; ok() says so.
+    // Truncates the file. A file that cannot be opened is logged; opened() says so.
     explicit TouchScriptWriter(const std::string& path);
 
-    bool ok() const { return ok_; }
+    bool opened() const { return opened_; }
+    // Opened, and every line so far reached the file. After a failed write (a full disk),
+    // recording stops; failure() tells why.
+    bool ok() const { return opened_ && failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    const std::string& path() const { return path_; }
     // Events must come in non-decreasing frame order, as the reader requires.
     void write(const TouchEvent& event);
 
 private:
+    void writeLine(const std::string& line);
+
     std::string path_;
     std::ofstream out_;
-    bool ok_ = false;
+    bool opened_ = false;
+    std::string failure_;
     long lastFrame_ = 0;
 };
 

@@ -25,33 +25,48 @@ constexpr const char* kFileName = "settings.json";
 // Our own file is flat; anything nested this deep is not ours, and dumping it back would
 // recurse that deep.
 constexpr int kMaxJsonDepth = 64;
+// What of the file's own text a log line shows at most.
+constexpr std::size_t kMaxShown = 120;
 
-enum class ReadResult { Ok, Missing, Failed };
+using FileRead = Settings::FileRead;
+using Status = FileRead::Status;
 
-ReadResult readWholeFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        log("settings: cannot open %s: %s; starting from defaults", path.c_str(),
-            std::strerror(errno));
-        return ReadResult::Failed;
-    }
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            log("settings: cannot read %s: %s; starting from defaults", path.c_str(),
-                std::strerror(errno));
-            ::close(fd);
-            return ReadResult::Failed;
+FileRead failed(Status status, std::string fault) {
+    FileRead got;
+    got.status = status;
+    got.fault = std::move(fault);
+    return got;
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+FileRead notRegular(mode_t mode) {
+    return failed(Status::Damaged, std::string("it is ") + kindOf(mode) + ", not a regular file");
+}
+
+// Bytes from the file as they can go into one log line: printable ASCII as it is, every other
+// byte as \xNN, and not too much of it.
+std::string printable(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         }
     }
-    ::close(fd);
-    return ReadResult::Ok;
+    if (text.size() > kMaxShown) out += "...";
+    return out;
 }
 
 bool writeAll(int fd, const std::string& data) {
@@ -79,8 +94,11 @@ bool syncFolder(const std::string& folder) {
 std::string parseSettings(const std::string& text, Json& out) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "the file is empty";
     bool tooDeep = false;
-    Json::parser_callback_t watchDepth = [&](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxJsonDepth) tooDeep = true;
+    // `depth` counts the containers around the one starting, so the 65th level starts at 64.
+    Json::parser_callback_t watchDepth = [&](int depth, Json::parse_event_t event, Json&) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMaxJsonDepth) tooDeep = true;
         return !tooDeep;
     };
     try {
@@ -88,7 +106,7 @@ std::string parseSettings(const std::string& text, Json& out) {
     } catch (const Json::exception& e) {
         std::string what = e.what();
         const size_t bracket = what.find("] ");
-        return bracket == std::string::npos ? what : what.substr(bracket + 2);
+        return printable(bracket == std::string::npos ? what : what.substr(bracket + 2));
     }
     if (tooDeep) return "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
     if (!out.is_object()) return std::string("it holds ") + out.type_name() + ", not an object";
@@ -108,14 +126,66 @@ std::string asideName(const std::string& path) {
     return name;
 }
 
+// Whatever an earlier save left at the temporary name, a file or anything else put there, goes:
+// the new file is made fresh, never written through what stands there.
+bool removeStale(const std::string& tmp) {
+    struct stat st {};
+    if (::lstat(tmp.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(tmp.c_str()) == 0 || errno == ENOENT;
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+    if (ec) errno = ec.value();
+    return !ec;
+}
+
 }  // namespace
+
+FileRead Settings::readFile(const std::string& path) {
+    // Anything but a regular file is not opened at all (a device may act on that); the check
+    // after opening covers a swap in between. Non-blocking, so that a FIFO put there meanwhile
+    // opens at once and is turned down then.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // No such file, or no such folder (a file stands where it should be): nothing to keep.
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        return failed(Status::Unreadable, std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    if (::fstat(fd, &st) != 0) return failed(Status::Unreadable, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+    const std::string tooBig =
+        "larger than " + std::to_string(kMaxFileSize / (1024 * 1024)) + " MiB";
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize)
+        return failed(Status::Damaged, tooBig);
+
+    FileRead got;
+    got.status = Status::Ok;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            got.text.append(buffer, static_cast<size_t>(n));
+            if (got.text.size() > kMaxFileSize) return failed(Status::Damaged, tooBig);
+        } else if (n == 0) {
+            return got;
+        } else if (errno != EINTR) {
+            return failed(Status::Unreadable, std::strerror(errno));
+        }
+    }
+}
 
 struct Settings::Store {
     Json data = Json::object();
 };
 
-Settings::Settings(std::string folder)
-    : folder_(std::move(folder)), store_(std::make_unique<Store>()) {
+Settings::Settings(std::string folder, Io io)
+    : folder_(std::move(folder)), io_(std::move(io)), store_(std::make_unique<Store>()) {
     if (!folder_.empty()) load();
 }
 
@@ -131,21 +201,40 @@ std::string Settings::path() const {
 // Only settings.json is read: a settings.json.tmp beside it is an interrupted save.
 void Settings::load() {
     const std::string file = path();
-    std::string text;
-    if (readWholeFile(file, text) != ReadResult::Ok) return;
-
+    FileRead got = io_.read ? io_.read(file) : readFile(file);
+    switch (got.status) {
+        case Status::Missing:
+            return;
+        case Status::Unreadable:
+            // It may hold everything the player has; a fresh file must not replace it.
+            inMemory_ = true;
+            log("settings: cannot read %s (%s); left as it is, and this run's settings stay in "
+                "memory",
+                file.c_str(), got.fault.c_str());
+            return;
+        case Status::Damaged:
+            setAside(file, got.fault);
+            return;
+        case Status::Ok:
+            break;
+    }
     Json parsed;
-    const std::string fault = parseSettings(text, parsed);
+    const std::string fault = parseSettings(got.text, parsed);
     if (fault.empty()) {
         store_->data = std::move(parsed);
         return;
     }
+    setAside(file, fault);
+}
+
+void Settings::setAside(const std::string& file, const std::string& fault) {
     const std::string aside = asideName(file);
     std::error_code ec;
     fs::rename(file, aside, ec);
     if (ec) {
-        log("settings: %s is damaged (%s) and could not be moved aside: %s; starting from "
-            "defaults",
+        inMemory_ = true;
+        log("settings: %s is damaged (%s) and could not be moved aside (%s); left as it is, and "
+            "this run's settings stay in memory",
             file.c_str(), fault.c_str(), ec.message().c_str());
     } else {
         log("settings: %s is damaged (%s); kept as %s; starting from defaults", file.c_str(),
@@ -155,7 +244,7 @@ void Settings::load() {
 
 void Settings::warnWrongKind(const std::string& key, const char* wanted) const {
     if (!warned_.insert(key).second) return;
-    log("settings: key \"%s\" holds %s, not %s; reading the default", key.c_str(),
+    log("settings: key \"%s\" holds %s, not %s; reading the default", printable(key).c_str(),
         store_->data.at(key).type_name(), wanted);
 }
 
@@ -207,7 +296,7 @@ bool Settings::hasKey(const std::string& key) const {
 
 bool Settings::flush() {
     if (!dirty_) return true;
-    if (!folder_.empty() && !save()) return false;
+    if (persistent() && !save()) return false;
     dirty_ = false;
     return true;
 }
@@ -224,37 +313,36 @@ bool Settings::save() {
         lastSaveFailed_ = true;
         return false;
     };
+    auto may = [&](SaveStep step) {
+        if (!io_.beforeStep || io_.beforeStep(step)) return true;
+        errno = EIO;
+        return false;
+    };
 
     std::error_code ec;
     fs::create_directories(folder_, ec);
 
     const std::string text =
         store_->data.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!removeStale(tmp)) return fail("remove the old settings.json.tmp");
+    const int fd =
+        may(SaveStep::Create)
+            ? ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+            : -1;
     if (fd < 0) return fail("create");
-    if (!writeAll(fd, text)) {
-        fail("write");
-        ::close(fd);
+    auto abandon = [&](const char* step, bool open) {
+        fail(step);
+        if (open) ::close(fd);
         ::unlink(tmp.c_str());
         return false;
-    }
-    if (::fsync(fd) != 0) {
-        fail("sync");
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::close(fd) != 0) {
-        fail("close");
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        fail("rename");
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (!syncFolder(folder_)) return fail("sync folder");
+    };
+    if (!may(SaveStep::Write) || !writeAll(fd, text)) return abandon("write", true);
+    if (!may(SaveStep::Sync) || ::fsync(fd) != 0) return abandon("sync", true);
+    if (!may(SaveStep::Close)) return abandon("close", true);
+    if (::close(fd) != 0) return abandon("close", false);
+    if (!may(SaveStep::Rename) || ::rename(tmp.c_str(), file.c_str()) != 0)
+        return abandon("rename", false);
+    if (!may(SaveStep::SyncFolder) || !syncFolder(folder_)) return fail("sync folder");
     if (lastSaveFailed_) log("settings: saved %s again", file.c_str());
     lastSaveFailed_ = false;
     return true;

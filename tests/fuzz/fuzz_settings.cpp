@@ -1,5 +1,6 @@
 // Settings loading: any settings.json either loads or is set aside, and the store then saves
-// and reloads what it was given without losing a key.
+// and reloads what it was given without losing a key. Whatever the file holds, the log gets
+// single lines of printable text.
 #include <unistd.h>
 
 #include <cstddef>
@@ -35,7 +36,11 @@ void emptyFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bk::setLogSink([](const std::string&) {});
+    bk::setLogSink([](const std::string& line) {
+        for (const char c : line) {
+            if (c < 0x20 || c >= 0x7f) std::abort();
+        }
+    });
     char pattern[] = "/tmp/bk-fuzz-settings-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) std::abort();
     folder() = pattern;
@@ -51,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     bk::Settings settings(folder());
+    // The keys the file holds too, so that a wrong kind under any name gets its log line.
+    if (size > 2 && data[0] == '{' && data[1] == '"') {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        const std::size_t end = text.find('"', 2);
+        if (end != std::string::npos) settings.getInt(text.substr(2, end - 2), 0);
+    }
     const int32_t best = settings.getInt("best", 7);
     const bool sound = settings.getBool("sound", true);
     const bool hadLevel = settings.hasKey("level");

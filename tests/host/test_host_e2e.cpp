@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -231,6 +232,23 @@ TEST(HostEndToEnd, TapsLeaveMessagesAndSettings) {
     lines = jsonLines(dir / "m.jsonl");
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[3]["params"]["presses"], "3");
+}
+
+// A full disk cuts a recording or a message file short: the run fails, naming the file.
+TEST(HostEndToEnd, RecordAndMessagesThatFailToWriteExitOne) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    writeFile(dir / "taps.txt", kTapScript);
+    for (const std::string option : {"--record", "--messages"}) {
+        const Outcome run =
+            brakkel({"--headless", "--frames", "40", "--scene", "demo", "--input", dir / "taps.txt",
+                     "--data", dir / "data", "--log", dir / "log.txt", option, "/dev/full"},
+                    dir);
+        EXPECT_EQ(run.exitCode, 1) << option;
+        EXPECT_TRUE(isOneLine(run.err)) << option << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("brakkel: " + option + ": cannot write '/dev/full'", 0), 0u)
+            << run.err;
+    }
 }
 
 TEST(HostEndToEnd, WithoutADisplayAWindowRunSuggestsHeadless) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -102,6 +104,22 @@ TEST_F(MessageLogTest, UnwritableFileIsLoggedOnceAndMessagesStillLogged) {
     EXPECT_NE(logged_[0].find("/nonexistent/dir/m.jsonl"), std::string::npos);
     messages.send("showAd");
     EXPECT_EQ(logged_.back(), "message showAd");
+}
+
+TEST_F(MessageLogTest, AFailedWriteIsToldOnceAndKeptForTheHost) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    MessageLog messages([] { return 0L; }, "/dev/full");
+    EXPECT_TRUE(messages.writesFile());
+    EXPECT_TRUE(messages.writeFailure().empty());
+    messages.send("showAd");
+    messages.send("rate");
+    EXPECT_FALSE(messages.writesFile());
+    EXPECT_EQ(messages.writeFailure(), std::strerror(ENOSPC));
+    EXPECT_EQ(logged_, (std::vector<std::string>{"message showAd",
+                                                 "messages: writing /dev/full failed (" +
+                                                     messages.writeFailure() +
+                                                     "); later messages only go to the log",
+                                                 "message rate"}));
 }
 
 }  // namespace

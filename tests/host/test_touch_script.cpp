@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -54,6 +56,21 @@ TEST(TouchScript, ParsesEveryKindWithCommentsAndBlankLines) {
     EXPECT_EQ(result.events, expected);
 }
 
+TEST(TouchScript, AByteOrderMarkIsSkipped) {
+    const std::string plain = "# taps\n0 down 0 160 240\n2 up 0 160 240\n";
+    for (const std::string& text : {plain, std::string("0 down 0 160 240\n2 up 0 160 240\n")}) {
+        auto withMark = parseTouchScript("\xEF\xBB\xBF" + text, "s");
+        ASSERT_TRUE(withMark.ok()) << withMark.error;
+        EXPECT_EQ(withMark.events, parseTouchScript(text, "s").events);
+    }
+    // Only at the very start: elsewhere it is a stray word, reported as one.
+    auto later = parseTouchScript(
+        "0 quit\n\xEF\xBB\xBF"
+        "1 quit\n",
+        "s");
+    EXPECT_EQ(later.error.rfind("s:2: bad frame", 0), 0u) << later.error;
+}
+
 TEST(TouchScript, EmptyAndCommentOnlyScriptsHaveNoEvents) {
     for (const char* text : {"", "\n\n", "# nothing\n   # more\n"}) {
         auto result = parseTouchScript(text, "x");
@@ -84,7 +101,9 @@ TEST(TouchScript, ErrorsNameTheFileAndLine) {
         {"0 down 0 x 2\n", "s.txt:1: bad coordinate 'x'"},
         {"0 down 0 1 nan\n", "s.txt:1: bad coordinate 'nan'"},
         {"0 down 0 inf 1\n", "s.txt:1: bad coordinate 'inf'"},
-        {"0 down 0 1e99 1\n", "s.txt:1: bad coordinate '1e99'"},
+        {"0 down 0 1e99 1\n", "s.txt:1: coordinate '1e99' is out of range"},
+        {"0 down 0 1 1e308\n", "s.txt:1: coordinate '1e308' is out of range"},
+        {"0 down 0 -1e39 1\n", "s.txt:1: coordinate '-1e39' is out of range"},
         {"0 down 0 1,5 1\n", "s.txt:1: bad coordinate '1,5'"},
         {"5 down 0 1 2\n5 up 0 1 2\n4 quit\n", "s.txt:3: frame 4 comes after frame 5"},
     };
@@ -149,8 +168,18 @@ TEST(TouchScript, FormatIsTheDocumentedLine) {
 
 TEST(TouchScript, WriterToUnwritablePathIsNotOk) {
     TouchScriptWriter writer("/nonexistent/dir/out.txt");
+    EXPECT_FALSE(writer.opened());
     EXPECT_FALSE(writer.ok());
     writer.write(app(0, Kind::Quit));  // harmless
+}
+
+TEST(TouchScript, WriterOnAFullDiskSaysWhy) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TouchScriptWriter writer("/dev/full");
+    EXPECT_TRUE(writer.opened());
+    writer.write(app(0, Kind::Quit));
+    EXPECT_FALSE(writer.ok());
+    EXPECT_EQ(writer.failure(), std::strerror(ENOSPC));
 }
 
 TEST(TouchScriptPlayer, HandsOutEachFramesEventsInOrderOnce) {

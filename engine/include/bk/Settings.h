@@ -7,10 +7,15 @@
 //
 // The file is one JSON object whose keys are the game's. A save writes settings.json.tmp,
 // syncs it, renames it over settings.json and syncs the folder, so a crash leaves the old file
-// or the new one. A damaged settings.json is renamed to settings.json.broken-<time> (never
-// deleted), logged, and the store starts from defaults. A key holding the wrong kind of value
-// reads as the default for that key alone; keys this code does not know are kept as they are.
+// or the new one. A damaged settings.json (not JSON, not an object, not a regular file, larger
+// than kMaxFileSize) is renamed to settings.json.broken-<time> (never deleted), logged, and the
+// store starts from defaults. One that exists but cannot be read (no permission, an I/O error)
+// is left as it is: the store logs that once and keeps its values in memory. A key holding the
+// wrong kind of value reads as the default for that key alone; keys this code does not know are
+// kept as they are.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,8 +24,35 @@ namespace bk {
 
 class Settings {
 public:
+    // Far above any real settings file; a bigger one is not ours.
+    static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+
+    // What reading settings.json gave.
+    struct FileRead {
+        enum class Status { Ok, Missing, Unreadable, Damaged };
+        Status status = Status::Missing;
+        std::string text;   // Ok: the whole file
+        std::string fault;  // Unreadable, Damaged: why, for the log
+    };
+
+    // The steps of a save, in order.
+    enum class SaveStep { Create, Write, Sync, Close, Rename, SyncFolder };
+
+    // Where the store meets the disk, replaceable to inject faults.
+    struct Io {
+        // Reads settings.json; empty: readFile.
+        std::function<FileRead(const std::string& path)> read;
+        // Called before each step of a save; false fails that step as an I/O error would.
+        std::function<bool(SaveStep)> beforeStep;
+    };
+
+    // Reads `path` when it is a regular file of at most kMaxFileSize bytes (following
+    // symbolic links); anything else there (a folder, a FIFO, a device) is Damaged. Never
+    // blocks on what it opens.
+    static FileRead readFile(const std::string& path);
+
     // An empty folder keeps everything in memory (for tests); otherwise loads at once.
-    explicit Settings(std::string folder);
+    explicit Settings(std::string folder, Io io = {});
     ~Settings();
     Settings(Settings&&) noexcept;
     Settings& operator=(Settings&&) noexcept;
@@ -36,11 +68,16 @@ public:
     bool hasKey(const std::string& key) const;
 
     // Saves now if anything changed since the last save; false when the save failed (logged
-    // once per run of failures; the change stays pending and is tried again).
+    // once per run of failures; the change stays pending and is tried again). A store that
+    // keeps its values in memory has nothing to save and returns true.
     bool flush();
     // The director's end-of-frame call: the same as flush().
     bool flushIfDirty() { return flush(); }
     bool dirty() const { return dirty_; }
+
+    // False when changes stay in memory: no folder was given, or settings.json exists but
+    // could neither be read nor moved aside, so it is left as it is.
+    bool persistent() const { return !folder_.empty() && !inMemory_; }
 
     // <folder>/settings.json, or empty for an in-memory store.
     std::string path() const;
@@ -49,11 +86,14 @@ public:
 private:
     struct Store;
     void load();
+    void setAside(const std::string& file, const std::string& fault);
     bool save();
     void warnWrongKind(const std::string& key, const char* wanted) const;
 
     std::string folder_;
+    Io io_;
     std::unique_ptr<Store> store_;
+    bool inMemory_ = false;
     bool dirty_ = false;
     bool lastSaveFailed_ = false;
     mutable std::set<std::string> warned_;

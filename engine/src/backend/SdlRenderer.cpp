@@ -24,6 +24,26 @@ const char* glRendererString() {
     return s ? reinterpret_cast<const char*>(s) : "unknown";
 }
 
+// Nothing presents an offscreen frame, so nothing waits for it: SDL keeps its command queue and
+// llvmpipe its own until a read-back, both growing by a frame each frame (gigabytes within
+// seconds) and a signal waits until they drain. Sending SDL's queue and waiting for the driver
+// bounds the frame as a window's present does; an OpenGL renderer flushed without the wait
+// still grows.
+void finishOffscreenFrame(SDL_Renderer* sdl, bool software) {
+    SDL_RenderFlush(sdl);
+    if (software) return;  // drawn by the time SDL's queue is sent
+    using Finish = void (*)();
+    // Looked up each time: the GL library may be unloaded and loaded again between renderers.
+    const auto finish = reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"));
+    if (finish) {
+        finish();
+        return;
+    }
+    uint8_t pixel[4];  // a read waits for the drawing just as well, only slower
+    const SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(sdl, &one, SDL_PIXELFORMAT_RGBA32, pixel, 4);
+}
+
 }  // namespace
 
 Renderer::Impl::~Impl() {
@@ -181,6 +201,8 @@ void Renderer::Impl::end() {
         SDL_RenderPresent(sdl);
         SDL_SetRenderTarget(sdl, frame);
         applyClip();
+    } else if (sdl) {
+        finishOffscreenFrame(sdl, software);
     }
     sweepUploads();
 }

@@ -1,0 +1,279 @@
+// The host binary under faults from outside: a settings file it may not read, a second host on
+// the same folder, and a long headless run that must stay small and stop on a signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/files_test_util.h"
+#include "reliability/Processes.h"
+
+#ifdef BK_HOST_BINARY
+
+namespace {
+
+using bk::testing::Finished;
+using bk::testing::listFolder;
+using bk::testing::readFile;
+using bk::testing::TempDir;
+using bk::testing::Watch;
+using bk::testing::writeFile;
+using namespace std::chrono_literals;
+
+// Presses the demo's button (90, 360) `times` times from frame 10 on; each press counts up the
+// setting "demoPresses" and sends the message "demoPressed".
+std::string pressScript(int times) {
+    std::string script;
+    for (int i = 0; i < times; ++i) {
+        const int frame = 10 + 6 * i;
+        script += std::to_string(frame) + " down 0 90 360\n" + std::to_string(frame + 2) +
+                  " up 0 90 360\n";
+    }
+    return script;
+}
+
+// A host process that is killed if the test leaves before it ended.
+class Host {
+public:
+    Host(const std::vector<std::string>& args, const std::string& folder,
+         const std::map<std::string, std::string>& env = {},
+         std::optional<bk::testing::User> user = std::nullopt)
+        : process_(bk::testing::startProcess(BK_HOST_BINARY, args, folder + "/stdout.txt",
+                                             folder + "/stderr.txt", env, user)),
+          folder_(folder) {}
+    ~Host() {
+        if (process_.started() && !finished_) {
+            ::kill(process_.pid, SIGKILL);
+            bk::testing::waitFor(process_.pid, {});
+        }
+    }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    pid_t pid() const { return process_.pid; }
+    bool started() const { return process_.started(); }
+    Finished wait(const Watch& watch = {}) {
+        finished_ = true;
+        return bk::testing::waitFor(process_.pid, watch);
+    }
+    std::string err() const { return readFile(folder_ + "/stderr.txt"); }
+
+private:
+    bk::testing::HostProcess process_;
+    std::string folder_;
+    bool finished_ = false;
+};
+
+nlohmann::json settingsIn(const std::string& folder) {
+    return nlohmann::json::parse(readFile(folder + "/settings.json"), nullptr, false);
+}
+
+// The demo's press count saved in `folder`, -1 without a readable settings.json.
+int pressesIn(const std::string& folder) {
+    const nlohmann::json saved = settingsIn(folder);
+    return saved.is_object() ? saved.value("demoPresses", 0) : -1;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+bool isOneLine(const std::string& text) {
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+// A settings.json the host cannot read stays as it is, whatever the run does.
+TEST(Reliability, HostLeavesASettingsFileItCannotReadAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        bool asAnotherUser;
+    };
+    const std::vector<Case> cases = {
+        {"a symbolic link loop",
+         [](const std::string& file) { ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0); },
+         false},
+        {"a file of another user",
+         [](const std::string& file) {
+             writeFile(file, R"({"demoPresses": 40, "coins": 900})");
+             ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<bk::testing::User> user;
+        if (c.asAnotherUser && ::geteuid() == 0) {
+            user = bk::testing::unprivilegedUser();
+            if (!user) {
+                std::printf("skipped %s: running as root and there is no user nobody\n", c.name);
+                continue;
+            }
+        }
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+        std::filesystem::create_directory(dir / "data");
+        ASSERT_EQ(::chmod((dir / "data").c_str(), 0777), 0);
+        const std::string file = dir / "data/settings.json";
+        c.make(file);
+        if (c.asAnotherUser && ::geteuid() != 0) {
+            ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+        }
+        const auto type = std::filesystem::symlink_status(file).type();
+        const std::string before =
+            type == std::filesystem::file_type::regular ? readFile(file) : "";
+        writeFile(dir / "press.txt", pressScript(2));
+
+        Host host({"--headless", "--scene", "demo", "--frames", "40", "--input", dir / "press.txt",
+                   "--data", dir / "data", "--log", dir / "log.txt"},
+                  dir.path(), {}, user);
+        const Finished done = host.wait({60s, 0});
+        ASSERT_TRUE(done.exited) << done.why;
+        EXPECT_EQ(done.code, 0) << host.err();
+        const std::string log = readFile(dir / "log.txt");
+        EXPECT_EQ(count(log, "settings: cannot read " + file), 1u) << log;
+        EXPECT_EQ(listFolder(dir / "data"),
+                  (std::vector<std::string>{"brakkel.lock", "settings.json"}));
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+        if (!before.empty()) {
+            ::chmod(file.c_str(), 0600);
+            EXPECT_EQ(readFile(file), before);
+        }
+    }
+}
+
+// The first host on a folder keeps it; a second never writes over the first's file. Given the
+// folder with --data, it refuses; on the default folder it runs with its settings in memory.
+TEST(Reliability, SecondHostOnOneFolderNeverWritesOverTheFirst) {
+    for (const bool explicitFolder : {true, false}) {
+        SCOPED_TRACE(explicitFolder ? "--data" : "the default folder");
+        TempDir dir;
+        const std::string data = explicitFolder ? dir / "data" : dir / "xdg/brakkel";
+        std::map<std::string, std::string> env;
+        std::vector<std::string> where;
+        if (explicitFolder) {
+            where = {"--data", data};
+        } else {
+            env["XDG_DATA_HOME"] = dir / "xdg";
+        }
+        writeFile(dir / "one.txt", pressScript(1));
+        writeFile(dir / "three.txt", pressScript(3));
+        TempDir firstDir, secondDir;
+
+        std::vector<std::string> args = {"--headless",    "--scene",   "demo",
+                                         "--frames",      "100000000", "--input",
+                                         dir / "one.txt", "--log",     dir / "first.log"};
+        args.insert(args.end(), where.begin(), where.end());
+        Host first(args, firstDir.path(), env);
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(bk::testing::waitUntil(
+            first.pid(), [&] { return pressesIn(data) == 1; }, 60s))
+            << readFile(dir / "first.log");
+
+        args = {"--headless", "--scene",         "demo",  "--frames",        "40",
+                "--input",    dir / "three.txt", "--log", dir / "second.log"};
+        args.insert(args.end(), where.begin(), where.end());
+        Host second(args, secondDir.path(), env);
+        const Finished secondDone = second.wait({60s, 0});
+        ASSERT_TRUE(secondDone.exited);
+        if (explicitFolder) {
+            EXPECT_EQ(secondDone.code, 2);
+            EXPECT_TRUE(isOneLine(second.err())) << second.err();
+            EXPECT_NE(second.err().find("brakkel: --data: the folder '" + data +
+                                        "' is in use by another brakkel"),
+                      std::string::npos)
+                << second.err();
+        } else {
+            EXPECT_EQ(secondDone.code, 0) << second.err();
+            const std::string log = readFile(dir / "second.log");
+            EXPECT_EQ(count(log, "in use by another brakkel"), 1u) << log;
+        }
+        EXPECT_EQ(pressesIn(data), 1);
+
+        ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+        const Finished firstDone = first.wait({20s, 0});
+        ASSERT_TRUE(firstDone.exited) << firstDone.why;
+        EXPECT_EQ(firstDone.code, 0) << first.err();
+        EXPECT_EQ(pressesIn(data), 1);
+    }
+}
+
+// The long run's environment. On a 64 x 96 frame, waking all of llvmpipe's rasterizer threads
+// after every frame is most of the cost; two keep the driver threaded (its queue is what grew)
+// at a third of the time. The sanitizer's quarantine keeps freed memory on purpose; a small one
+// leaves the peak to the program itself.
+std::map<std::string, std::string> longRunEnvironment() {
+    std::map<std::string, std::string> env = {{"LP_NUM_THREADS", "2"}};
+    if (bk::testing::kSanitized) {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        env["ASAN_OPTIONS"] = (options && *options ? std::string(options) + ":" : std::string()) +
+                              "quarantine_size_mb=16";
+    }
+    return env;
+}
+
+// Every drawn headless frame is finished before the next, so memory stays flat however long the
+// run, and a signal ends it after the current frame with the settings saved. (A sanitized
+// build draws fewer frames: a frame costs about twice as much there.)
+TEST(Reliability, LongHeadlessRunStaysSmallAndStopsOnASignal) {
+    constexpr long kMaxPeakKiB = (bk::testing::kSanitized ? 384 : 256) * 1024;
+    struct Case {
+        int signal;
+        long frames;
+    };
+    for (const Case& c :
+         {Case{SIGTERM, bk::testing::kSanitized ? 6000 : 20000}, Case{SIGINT, 30}}) {
+        SCOPED_TRACE(c.signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TempDir dir;
+        const std::string shot = dir / "shot.png";
+        const std::string written = "host: frame " + std::to_string(c.frames) + " written to";
+        Host host({"--headless", "--scene", "main", "--seed", "11", "--size", "64x96", "--frames",
+                   "1000000000", "--shot", std::to_string(c.frames) + ":" + shot, "--data",
+                   dir / "data", "--log", dir / "log.txt"},
+                  dir.path(), longRunEnvironment());
+        ASSERT_TRUE(host.started());
+        bool tooBig = false;
+        const bool reached = bk::testing::waitUntil(
+            host.pid(),
+            [&] {
+                tooBig = bk::testing::residentKiB(host.pid()) > kMaxPeakKiB;
+                return tooBig || readFile(dir / "log.txt").find(written) != std::string::npos;
+            },
+            280s);
+        ASSERT_FALSE(tooBig) << "resident memory beyond " << kMaxPeakKiB / 1024 << " MiB";
+        ASSERT_TRUE(reached) << readFile(dir / "log.txt");
+
+        const auto signalled = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(host.pid(), c.signal), 0);
+        const Finished done = host.wait({10s, 0});
+        const double stopSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        ASSERT_TRUE(done.exited) << "did not stop after the signal: " << done.why;
+        EXPECT_EQ(done.code, 0) << host.err();
+        EXPECT_LT(done.peakKiB, kMaxPeakKiB);
+        const std::string log = readFile(dir / "log.txt");
+        EXPECT_NE(log.find(c.signal == SIGTERM ? "SIGTERM, stopping" : "SIGINT, stopping"),
+                  std::string::npos)
+            << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+        EXPECT_NE(log.find("host: stopped after frame"), std::string::npos);
+        EXPECT_TRUE(settingsIn(dir / "data").is_object());
+        std::printf("%ld frames: peak %ld KiB, stopped %.3f s after the signal\n", c.frames,
+                    done.peakKiB, stopSeconds);
+        RecordProperty(c.signal == SIGTERM ? "peak_kib" : "peak_kib_short", done.peakKiB);
+    }
+}
+
+}  // namespace
+
+#endif  // BK_HOST_BINARY
