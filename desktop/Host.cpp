@@ -492,11 +492,16 @@ void Host::writeShots(bool last) {
 
 void Host::logAudio() {
     if (!recordingAudio_) return;
+    // The recorder keeps only its latest calls; the total says how many are new since the last
+    // frame, and those are the last ones it holds.
     const auto& calls = recordingAudio_->calls();
-    if (calls.size() < audioCallsLogged_) audioCallsLogged_ = 0;  // the game cleared them
-    for (; audioCallsLogged_ < calls.size(); ++audioCallsLogged_) {
-        bk::log("audio: %s", calls[audioCallsLogged_].c_str());
+    const std::size_t total = recordingAudio_->totalCalls();
+    if (total < audioCallsLogged_) audioCallsLogged_ = 0;  // the game cleared them
+    const std::size_t fresh = std::min(total - audioCallsLogged_, calls.size());
+    for (std::size_t i = calls.size() - fresh; i < calls.size(); ++i) {
+        bk::log("audio: %s", calls[i].c_str());
     }
+    audioCallsLogged_ = total;
 }
 
 void Host::pace(Clock::time_point frameStart) const {
