@@ -210,7 +210,8 @@ TEST(HostEndToEnd, TapsLeaveMessagesAndSettings) {
     const std::vector<std::string> args = {
         "--headless", "--scene",    "demo",          "--input", dir / "taps.txt", "--data",
         dir / "data", "--messages", dir / "m.jsonl", "--log",   dir / "log.txt"};
-    ASSERT_EQ(brakkel(args, dir).exitCode, 0);
+    const Outcome run = brakkel(args, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err << readFile(dir / "log.txt");
     EXPECT_NE(readFile(dir / "log.txt").find("stopped after frame 40"), std::string::npos)
         << "the script's quit ends the run";
 
