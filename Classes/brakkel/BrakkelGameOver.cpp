@@ -97,7 +97,11 @@ void BrakkelMain::showGameOver() {
     }
     if (score > 0) flyCoinIntoTotal(panel.get(), total);
 
-    connectEndButtons(panel.get());
+    if (!connectEndButtons(panel.get())) {
+        // Without its replay button the panel would be the end of the game.
+        bk::log("endNode has no replay button; a tap on the shade replays");
+        shade->setOnTap([this] { replayButtonTapped(nullptr); });
+    }
 }
 
 void BrakkelMain::addEndLabels(Node* panel) {
@@ -151,7 +155,7 @@ void BrakkelMain::flyCoinIntoTotal(Node* panel, int total) {
     }));
 }
 
-void BrakkelMain::connectEndButtons(Node* panel) {
+bool BrakkelMain::connectEndButtons(Node* panel) {
     const struct {
         int tag;
         void (BrakkelMain::*handler)(ControlButton*);
@@ -174,6 +178,7 @@ void BrakkelMain::connectEndButtons(Node* panel) {
     if (onAndroid()) {
         if (Node* rank = panel->getChildByTag(kRankButtonTag)) rank->setVisible(false);
     }
+    return dynamic_cast<ControlButton*>(panel->getChildByTag(kReplayButtonTag)) != nullptr;
 }
 
 // --- the panel's buttons -----------------------------------------------------------------------

@@ -141,8 +141,9 @@ private:
     // Game over and the pause menu.
     void addEndLabels(bk::Node* panel);
     void flyCoinIntoTotal(bk::Node* panel, int total);
-    void connectEndButtons(bk::Node* panel);
-    void connectPauseButtons(bk::Node* menu);
+    // Each says whether the way out (replay, continue) is there.
+    bool connectEndButtons(bk::Node* panel);
+    bool connectPauseButtons(bk::Node* menu);
     // Replaces this scene by `next` through a fade, once: the sailing loop stops with it.
     void leaveFor(const bk::Ref<bk::Scene>& next);
     bk::Ref<bk::ControlButton> addTitleButton(const std::string& file, int z, bk::Vec2 position,

@@ -26,12 +26,16 @@ void BrakkelMain::pauseButtonTapped(ControlButton*) {
     menu->setPosition(VisibleRect::center());
     addChild(menu, kPauseMenuZ);
     pauseMenu = menu;
-    connectPauseButtons(menu.get());
+    if (!connectPauseButtons(menu.get())) {
+        // Without its continue button the overlay would hold the game for good.
+        bk::log("bk_pause_menu.ccbi has no continue button; a tap on the shade continues");
+        shade->setOnTap([this] { continueButtonTapped(nullptr); });
+    }
 
     if (roundsStarted) game::pauseTwoLevels(this, {shade.get(), menu.get()});
 }
 
-void BrakkelMain::connectPauseButtons(Node* menu) {
+bool BrakkelMain::connectPauseButtons(Node* menu) {
     using Handler = void (BrakkelMain::*)(ControlButton*);
     const Handler handlers[kPauseMenuButtons] = {
         &BrakkelMain::musicButtonTapped, &BrakkelMain::soundButtonTapped,
@@ -55,6 +59,7 @@ void BrakkelMain::connectPauseButtons(Node* menu) {
     if (buttons[1])
         buttons[1]->setOpacity(
             game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Sound)));
+    return buttons[3] != nullptr;
 }
 
 void BrakkelMain::continueButtonTapped(ControlButton*) {

@@ -21,3 +21,9 @@ bool SwallowingShade::onTouchBegan(Touch*) {
     bk::log("touch menu");
     return true;
 }
+
+void SwallowingShade::onTouchEnded(Touch*) {
+    if (!onTap_) return;
+    auto onTap = onTap_;  // it may remove the shade
+    onTap();
+}

@@ -6,6 +6,7 @@
 //   auto shade = SwallowingShade::create(150);
 //   addChild(shade, 60);
 #include <cstdint>
+#include <functional>
 
 #include "bk/Scene.h"
 
@@ -15,5 +16,13 @@ public:
     static bk::Ref<SwallowingShade> create(uint8_t opacity);
     SwallowingShade();
 
+    // A way out when the overlay over the shade lost its own (a broken content file): run when
+    // a touch taken by the shade is lifted. None by default.
+    void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+
     bool onTouchBegan(bk::Touch* touch) override;
+    void onTouchEnded(bk::Touch* touch) override;
+
+private:
+    std::function<void()> onTap_;
 };

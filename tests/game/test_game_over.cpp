@@ -379,3 +379,24 @@ TEST_F(GameOverFixture, ATouchOnTheShadeIsSwallowed) {
     EXPECT_FALSE(stage.logged("touch began"));
     EXPECT_EQ(stage.platform().messages().size(), 1u) << "only the advertisement";
 }
+
+// A broken panel file must not be the end of the game: the labels still show, and without a
+// replay button a tap on the shade replays.
+TEST_F(GameOverFixture, APanelWithoutItsButtonsStillLetsThePlayerOn) {
+    table = onlyPattern("hold.ccbi");
+    startPlay(&table);
+    director().files().addSearchPath(BK_FIXTURES_DIR "/broken-overlays", true);
+    untilLaunch();
+    Node* pattern = lastPattern();
+    Node* obstacle = pattern->getChildren()[0].get();
+    obstacle->setPosition(pattern->convertToNodeSpace(game()->shipWorldPosition()));
+    stepUntil([this] { return game()->isGameOver(); }, 60);
+    EXPECT_TRUE(stage.logged("endNode has no replay button"));
+    ASSERT_NE(game()->getEndBestLabel(), nullptr);
+    EXPECT_EQ(game()->getEndBestLabel()->getString(), "BEST 0");
+    EXPECT_EQ(game()->getEndBestLabel()->getParent(), panel());
+    BrakkelMain* ended = game();
+    press(3, {160, 240});
+    release(3, {160, 240});
+    EXPECT_NE(game(), ended) << "replayed";
+}

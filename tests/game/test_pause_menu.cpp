@@ -250,6 +250,20 @@ TEST_F(PauseMenu, TheTitleButtonsStopAnsweringWhenTheIntroStarts) {
     stepUntil([this] { return game()->isRoundsStarted(); });
 }
 
+TEST_F(PauseMenu, AMenuWithoutItsContinueButtonClosesOnATapOnTheShade) {
+    playFlownPattern();
+    director().files().addSearchPath(BK_FIXTURES_DIR "/broken-overlays", true);
+    tap(game()->getPauseButton());
+    ASSERT_NE(game()->getPauseMenu(), nullptr);
+    EXPECT_TRUE(game()->isPaused());
+    EXPECT_TRUE(stage.logged("no continue button"));
+    press(0, kLeft);
+    release(0, kLeft);
+    EXPECT_EQ(game()->getPauseMenu(), nullptr);
+    EXPECT_FALSE(game()->isPaused());
+    EXPECT_FALSE(game()->isTouchHeld()) << "the tap only closed the menu";
+}
+
 TEST(PauseMenuContent, ItsFirstFourChildrenAreTheButtons) {
     bk::test::Stage stage;
     stage.director().files().setDefaultRoot(BK_CONTENT_DIR);
