@@ -9,6 +9,7 @@
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/NodeGraph.h"
+#include "shared/ScenePause.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -138,17 +139,10 @@ void BrakkelMain::endRun() {
     pointsInFlight = 0;
     // Two levels down, then the layer: only nodes deeper than that (particles of the
     // explosions) keep moving.
-    for (const Ref<Node>& child : getChildren()) {
-        child->pause();
-        for (const Ref<Node>& grandchild : child->getChildren()) grandchild->pause();
-    }
-    pause();
-    showGameOver();
-}
-
-void BrakkelMain::showGameOver() {
-    // The update has stopped with the pause: the score label shows the final points here.
+    game::pauseTwoLevels(this);
+    // The update has stopped with the pause: the head-up score shows the final points here.
     if (LabelTTF* label = scoreLabel.get()) label->setString(scoreText(score));
+    showGameOver();
 }
 
 // --- effects ---------------------------------------------------------------------------------

@@ -119,6 +119,8 @@ Ref<ControlButton> BrakkelMain::addTitleButton(const std::string& file, int z, V
                                                void (BrakkelMain::*handler)(ControlButton*)) {
     auto button = ControlButton::create(file);
     button->setPreferredSize(button->getContentSize());
+    // Disabled as the title fades away (beginIntro): it keeps its look, only its taps go.
+    button->setBackgroundForState(Scale9Sprite::create(file), ControlState::Disabled);
     button->setPosition(position);
     button->addTouchUpInside([this, handler](ControlButton* sender) { (this->*handler)(sender); });
     addChild(button, z);

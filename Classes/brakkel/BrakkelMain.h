@@ -2,7 +2,9 @@
 // BrakkelMain: the main game. A globe in the middle of the screen, the equipped ship on an
 // invisible pivot at its centre; holding the left or right half of the screen turns the pivot.
 // This layer builds the background, globe, ship, title screen and head-up display, runs the
-// intro on the first touch, steers, launches rounds of obstacle patterns and scores.
+// intro on the first touch, steers, launches rounds of obstacle patterns and scores; a run ends
+// on the game-over panel, and the pause menu (the settings on the title screen) switches music
+// and sound.
 #include <string>
 
 #include "BrakkelRules.h"
@@ -49,9 +51,17 @@ public:
     void generateBoomAtPos(bk::Vec2 p);
     void generateShipBoomAtPos(bk::Vec2 p);
     void showScoreNearDot(int points);
-    // Called once per run, after the end of the run has paused the scene: the hook the
-    // game-over panel fills. Until it lands it shows the final score on the head-up display.
+    // Game over: called once per run, after the end of the run has paused the scene.
     void showGameOver();
+    void replayButtonTapped(bk::ControlButton* sender);
+    void shareButtonTapped(bk::ControlButton* sender);
+    void rankButtonTapped(bk::ControlButton* sender);
+    void rateButtonTapped(bk::ControlButton* sender);
+
+    // Pause menu (pauseButtonTapped above opens it).
+    void continueButtonTapped(bk::ControlButton* sender);
+    void musicButtonTapped(bk::ControlButton* sender);
+    void soundButtonTapped(bk::ControlButton* sender);
 
     // --- read by tests and the later parts of the game ---
     float getTurnSpeed() const { return turnSpeed; }
@@ -86,6 +96,16 @@ public:
     bk::LabelTTF* getScoreLabel() const { return scoreLabel.get(); }
     bk::LabelTTF* getBankLabel() const { return bankLabel.get(); }
     bk::LabelTTF* getLivesLabel() const { return livesLabel.get(); }
+    bk::Node* getPauseMenu() const { return pauseMenu.get(); }
+    bk::ColorLayer* getPauseDimLayer() const { return pauseDimLayer.get(); }
+    bk::ColorLayer* getEndShade() const { return endShade.get(); }
+    bk::Node* getEndPanel() const { return endPanel.get(); }
+    bk::LabelTTF* getEndScoreLabel() const { return endScoreLabel.get(); }
+    bk::LabelTTF* getEndBestLabel() const { return endBestLabel.get(); }
+    bk::LabelTTF* getEndTotalLabel() const { return endTotalLabel.get(); }
+    bk::ControlButton* getSettingsButton() const { return settingsButton.get(); }
+    bk::ControlButton* getPauseButton() const { return pauseButton.get(); }
+    bk::ControlButton* getShipyardButton() const { return shipyardButton.get(); }
 
 private:
     bool init();
@@ -118,6 +138,14 @@ private:
     void takeTreasureBox(bk::Node* holder);
     void landCoin(int share);
     bk::Vec2 treasureBoxPoint(bk::Node* holder) const;
+    // Game over and the pause menu.
+    void addEndLabels(bk::Node* panel);
+    void flyCoinIntoTotal(bk::Node* panel, int total);
+    // Each says whether the way out (replay, continue) is there.
+    bool connectEndButtons(bk::Node* panel);
+    bool connectPauseButtons(bk::Node* menu);
+    // Replaces this scene by `next` through a fade, once: the sailing loop stops with it.
+    void leaveFor(const bk::Ref<bk::Scene>& next);
     bk::Ref<bk::ControlButton> addTitleButton(const std::string& file, int z, bk::Vec2 position,
                                               void (BrakkelMain::*handler)(bk::ControlButton*));
 
@@ -170,4 +198,11 @@ private:
     // Intro pieces that the cut-scene hands from one step to the next.
     bk::Handle<bk::Sprite> guideSprite;
     bk::Handle<bk::ColorLayer> cutSceneShade;
+
+    // The game-over shade and panel with its three labels, once the run has ended.
+    bk::Handle<bk::ColorLayer> endShade;
+    bk::Handle<bk::Node> endPanel;
+    bk::Handle<bk::LabelTTF> endScoreLabel, endBestLabel, endTotalLabel;
+    // The scene is on its way out (replay or shipyard): a second way out is ignored.
+    bool leaving = false;
 };

@@ -4,21 +4,24 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bk/Geometry.h"
+#include "shared/StoreLinks.h"
 
 namespace brakkel {
 
 inline const char* const kFont = "ws.ttf";
+inline const char* const kChineseFont = "yh.ttf";  // the game-over panel's on Chinese devices
 constexpr float kBaseTurnSpeed = 90.0f;  // degrees per second, times the ship's speed factor
 constexpr float kShipLift = 8.0f;        // points between the globe's top and the ship
 constexpr float kTitleFade = 0.2f;
 constexpr float kHudFade = 0.2f;
 constexpr float kMusicVolume = 0.3f;
-constexpr float kShopFade = 0.3f;
+constexpr float kSceneFade = 0.3f;  // through black, to the shipyard or a new run
 
 // The cut-scene plays on every tenth run, counted by the setting "out" before it is raised.
 constexpr int kCutSceneEvery = 10;
@@ -206,5 +209,76 @@ constexpr int kShipBoomZ = 5;
 constexpr float kAwardLabelLift = 40.0f;
 constexpr int kAwardLabelZ = 5;
 constexpr float kAwardFontSize = 20;
+
+// --- game over -----------------------------------------------------------------------------------
+
+constexpr int kEndShadeZ = 100;
+constexpr int kEndPanelZ = 101;
+constexpr uint8_t kEndShadeOpacity = 150;
+constexpr float kEndShadeFade = 0.4f;
+constexpr float kEndPanelSlide = 0.4f;
+constexpr float kEndPanelHeight = 480;  // the panel is laid out for 320 x 480 points
+
+// Where the panel comes to rest: its 480 points centred on the visible height.
+constexpr float endPanelRestY(float visibleTop) {
+    return (visibleTop - kEndPanelHeight) / 2;
+}
+
+// The panel's children, by tag.
+enum EndPanelTag {
+    kScorePlaceTag = 2,  // placeholders of the three labels, removed once read
+    kBestPlaceTag = 3,
+    kTotalPlaceTag = 4,
+    kShipyardButtonTag = 5,
+    kReplayButtonTag = 6,
+    kShareButtonTag = 7,
+    kRankButtonTag = 8,  // hidden on Android
+    kRateButtonTag = 9,
+    kCoinFromTag = 67,  // where the coin flying into the total starts ...
+    kCoinToTag = 68,    // ... and where it ends, beside the total
+};
+
+constexpr float kEndScoreFontSize = 30;
+constexpr float kEndBestFontSize = 30;
+constexpr float kEndTotalFontSize = 20;
+constexpr bk::Color3B kEndGrey{166, 166, 166};
+
+// The coin that flies from the run's points into the total.
+constexpr int kTotalCoinZ = 99;
+constexpr float kTotalCoinWait = 1.0f;
+constexpr float kTotalCoinGrow = 0.2f;
+constexpr float kTotalCoinGrownScale = 1.3f;
+constexpr float kTotalCoinFlight = 0.3f;
+constexpr float kTotalCoinShrink = 0.2f;
+constexpr float kTotalCoinShrinkRate = 0.7f;
+constexpr float kTotalPop = 0.2f;  // up to 1.1 and back, each this long
+constexpr float kTotalPopScale = 1.1f;
+
+// Only a score above the best is a new best: a tie is not.
+constexpr bool isNewBest(int score, int best) {
+    return score > best;
+}
+// The coin balance after a run: held at the largest integer instead of wrapping round to a
+// negative balance (which the store would keep) when it is near the top.
+constexpr int addToBalance(int balance, int score) {
+    const long long sum = static_cast<long long>(balance) + score;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+}
+
+// The share text's template (the whole of it, link included, is the strings file's key): on
+// Android the Android store's link right after the colon, elsewhere one space and the other
+// store's link.
+inline std::string shareTemplate(bool android) {
+    const std::string text = "Oh my GOD!I get %d pts in #Brakkel# Download Now:";
+    return android ? text + game::store::kAndroidLink : text + " " + game::store::kIosLink;
+}
+
+// --- pause menu ----------------------------------------------------------------------------------
+
+constexpr int kPauseShadeZ = 60;
+constexpr int kPauseMenuZ = 61;
+constexpr uint8_t kPauseShadeOpacity = 150;
+// The overlay's first four children: music and sound switches, replay, continue.
+constexpr int kPauseMenuButtons = 4;
 
 }  // namespace brakkel

@@ -20,8 +20,7 @@ void BrakkelMain::gotoShipYard(ControlButton*) {
 }
 
 void BrakkelMain::shopButtonTapped() {
-    Ref<Scene> next = createShopScene();
-    Director::getInstance().replaceSceneWithFade(next, kShopFade);
+    leaveFor(createShopScene());
 }
 
 void BrakkelMain::shareThisApp(ControlButton*) {
@@ -35,6 +34,12 @@ void BrakkelMain::moreAppsTapped(ControlButton*) {
 
 void BrakkelMain::beginIntro() {
     introStarted = true;
+    // Fading buttons that still answered would open the settings over a starting run, or leave
+    // for the shipyard with the cut-scene's music turned down.
+    for (ControlButton* button :
+         {shipyardButton.get(), settingsButton.get(), shareButton.get(), moreGamesButton.get()}) {
+        if (button) button->setEnabled(false);
+    }
     auto fadeAway = [](Node* node) {
         if (node)
             node->runAction(Sequence::create({FadeOut::create(kTitleFade), RemoveSelf::create()}));

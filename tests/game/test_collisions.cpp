@@ -139,9 +139,11 @@ TEST_F(Collisions, AOneLifeShipDiesOnItsFirstObstacle) {
     ASSERT_NE(stop, calls.end());
     ASSERT_NE(stop + 1, calls.end());
     EXPECT_EQ((stop + 1)->rfind("playEffect boom.mp3 loop=0", 0), 0u) << *(stop + 1);
-    // Everything two levels deep stands still: the layer, its children, theirs.
+    // Everything two levels deep stands still: the layer, its children, theirs; only the
+    // game-over shade and panel, added after the pause, run.
     EXPECT_TRUE(game()->isPaused());
     for (const Ref<Node>& child : game()->getChildren()) {
+        if (child.get() == game()->getEndShade() || child.get() == game()->getEndPanel()) continue;
         EXPECT_TRUE(child->isPaused());
         for (const Ref<Node>& grandchild : child->getChildren())
             EXPECT_TRUE(grandchild->isPaused());

@@ -234,6 +234,12 @@ std::vector<ContentFile> manifest() {
         file("drop.mp3", Kind::Effect),
         file("drop_water.mp3", Kind::Effect),
         file("boom.mp3", Kind::Effect),
+        // Main game: game over and the pause menu.
+        file("endNode.ccbi", Kind::NodeGraph)
+            .local()
+            .withTags({{2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {67}, {68}}),
+        file("bk_pause_menu.ccbi", Kind::NodeGraph),
+        file("fail.mp3", Kind::Effect),
         // Shipyard and its dialog.
         file("shop.ccbi", Kind::NodeGraph).withTags({{66}, {77}, {11}, {5}, {4}, {3}}),
         file("shopCell.ccbi", Kind::NodeGraph).withTags({{1}, {2}, {3}, {30}, {31}}),

@@ -1,0 +1,28 @@
+#include "AudioSwitches.h"
+
+#include "bk/Director.h"
+#include "bk/Settings.h"
+
+namespace game {
+
+const char* audioSwitchKey(AudioSwitch which) {
+    return which == AudioSwitch::Music ? "musicOn" : "soundOn";
+}
+
+bool isAudioSwitchOn(AudioSwitch which) {
+    return bk::Director::getInstance().settings().getBool(audioSwitchKey(which), true);
+}
+
+bool toggleAudioSwitch(AudioSwitch which, float onVolume) {
+    bk::Director& director = bk::Director::getInstance();
+    const bool on = !isAudioSwitchOn(which);
+    director.settings().setBool(audioSwitchKey(which), on);
+    const float volume = on ? onVolume : 0.0f;
+    if (which == AudioSwitch::Music)
+        director.audio().setMusicVolume(volume);
+    else
+        director.audio().setEffectsVolume(volume);
+    return on;
+}
+
+}  // namespace game
