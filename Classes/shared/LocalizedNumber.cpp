@@ -11,7 +11,6 @@ namespace game {
 namespace {
 const char* const kFlags = "-+ #0'";
 const char* const kLengths = "hlLqjzt";
-const char* const kTypes = "diouxXeEfFgGaAcspnCS";
 
 // The end of the conversion that starts at `at` (a '%'), one past its type character, or
 // text.size() when the text ends inside it.
