@@ -18,10 +18,12 @@
 #include "FolderLock.h"
 #include "HostParts.h"
 #include "MessageLog.h"
+#include "MuteSwitch.h"
 #include "SceneRegistry.h"
 #include "TouchScript.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
+#include "bk/Label.h"
 #include "bk/Log.h"
 #include "bk/ParticleSystem.h"
 #include "bk/Renderer.h"
@@ -131,9 +133,12 @@ private:
     Vec2 fingerToDesign(float nx, float ny) const;
     void handleKey(const SDL_KeyboardEvent& key, bool down);
     void handleWindowEvent(const SDL_WindowEvent& event);
+    void followWindowShape();
+    void toggleFullscreen();
+    void toggleMute();
+    void drawOverlay(Clock::duration frameTime);
 
     bool shouldDraw(bool shotDue) const;
-    void draw();
     void writeShots(bool last);
     void logAudio();
     void pace(Clock::time_point frameStart) const;
@@ -167,6 +172,17 @@ private:
     bool mouseDown_ = false;
     bool leftKeyDown_ = false, rightKeyDown_ = false;
     FingerIds fingers_;
+    // The running scene keeps the frame it was laid out for; a resized window shows it whole
+    // through fit_, and the next scene is laid out for the window as it is then.
+    const Scene* layoutScene_ = nullptr;
+    Size layout_{0, 0};
+    FrameFit fit_;
+    MuteSwitch* mute_ = nullptr;  // owned by the director
+    bool overlayShown_ = false;
+    Ref<LabelSystem> overlay_;
+    Clock::duration overlayWork_{};
+    Clock::time_point overlaySince_{};
+    int overlayFrames_ = 0;
     bool directorMade_ = false;
     bool shutDown_ = false;
 };
@@ -377,10 +393,12 @@ void Host::setUpDirector() {
         if (logFile_) recordingAudio_ = audio.get();
         director.setAudio(std::move(audio));
     } else {
-        director.setAudio(createSdlAudio([](const std::string& file) {
+        auto audio = std::make_unique<MuteSwitch>(createSdlAudio([](const std::string& file) {
             Director* d = Director::instanceIfAlive();
             return d ? d->files().fullPathForFilename(file) : std::string();
         }));
+        mute_ = audio.get();
+        director.setAudio(std::move(audio));
         director.setViewTitle(kWindowTitle);
     }
 }
@@ -456,10 +474,16 @@ void Host::loop() {
         previous = start;
         director.mainLoop(dt);
         logAudio();
+        if (!options_.headless) followWindowShape();
 
         const bool last =
             quit || director.isEnded() || (options_.frames > 0 && frame_ + 1 >= options_.frames);
-        if (shouldDraw(shots_.due(frame_, last))) draw();
+        if (shouldDraw(shots_.due(frame_, last))) {
+            renderer_->beginFrame();
+            director.drawScene(*renderer_);
+            if (overlayShown_) drawOverlay(Clock::now() - start);
+            renderer_->endFrame();
+        }
         writeShots(last);
         if (last) break;
         if (!options_.headless) pace(start);
@@ -471,12 +495,6 @@ bool Host::shouldDraw(bool shotDue) const {
     if (options_.headless) return drawPolicy_ == DrawPolicy::EveryFrame;
     SDL_Window* window = renderer_->window();
     return !(window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED));
-}
-
-void Host::draw() {
-    renderer_->beginFrame();
-    Director::getInstance().drawScene(*renderer_);
-    renderer_->endFrame();
 }
 
 void Host::writeShots(bool last) {
@@ -598,21 +616,27 @@ void Host::cancelLiveTouches() {
 }
 
 Vec2 Host::windowToDesign(float x, float y) const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(renderer_->window(), &w, &h);
-    const Size pixels = renderer_->pixelSize();
-    const float sx = w > 0 ? pixels.width / static_cast<float>(w) : 1.0f;
-    const float sy = h > 0 ? pixels.height / static_cast<float>(h) : 1.0f;
-    return Director::getInstance().pixelToDesign({x * sx, y * sy});
+    SDL_Window* window = renderer_->window();
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    const float sx = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+    const float sy = h > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.0f;
+    return windowPixelToDesign(
+        fit_, layout_, Director::getInstance().getDesignResolutionSize().width, {x * sx, y * sy});
 }
 
 Vec2 Host::fingerToDesign(float nx, float ny) const {
-    const Size pixels = renderer_->pixelSize();
-    return Director::getInstance().pixelToDesign({nx * pixels.width, ny * pixels.height});
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(renderer_->window(), &pw, &ph);
+    return windowPixelToDesign(fit_, layout_,
+                               Director::getInstance().getDesignResolutionSize().width,
+                               {nx * static_cast<float>(pw), ny * static_cast<float>(ph)});
 }
 
 bool Host::pollWindow() {
     fitDecorations();
+    followWindowShape();
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -680,16 +704,32 @@ bool Host::pollWindow() {
 void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
     if (key.repeat) return;
     const SDL_Keycode code = key.keysym.sym;
-    if (down && (code == SDLK_ESCAPE || code == SDLK_p)) {
-        apply(lifecycle_.toggle());
-        return;
+    if (down) {
+        switch (hostKeyFor(code, (key.keysym.mod & KMOD_ALT) != 0)) {
+            case HostKey::Pause:
+                apply(lifecycle_.toggle());
+                return;
+            case HostKey::Fullscreen:
+                toggleFullscreen();
+                return;
+            case HostKey::Mute:
+                toggleMute();
+                return;
+            case HostKey::Overlay:
+                overlayShown_ = !overlayShown_;
+                overlayFrames_ = 0;
+                return;
+            case HostKey::None:
+                break;
+        }
     }
     if (code != SDLK_LEFT && code != SDLK_RIGHT) return;
     const bool right = code == SDLK_RIGHT;
     bool& held = right ? rightKeyDown_ : leftKeyDown_;
     if (down == held || (down && lifecycle_.inBackground())) return;
     held = down;
-    const Vec2 point = arrowKeyPoint(right, Director::getInstance().getVisibleSize());
+    const float canvas = layout_.width / Director::getInstance().getDesignResolutionSize().width;
+    const Vec2 point = arrowKeyPoint(right, {layout_.width / canvas, layout_.height / canvas});
     liveTouch(down ? TouchEvent::Kind::Down : TouchEvent::Kind::Up,
               right ? kRightKeyTouchId : kLeftKeyTouchId, point);
 }
@@ -697,7 +737,7 @@ void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
 void Host::handleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            Director::getInstance().setFrameSize(renderer_->pixelSize());
+            followWindowShape();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -710,6 +750,89 @@ void Host::handleWindowEvent(const SDL_WindowEvent& event) {
         default:
             break;
     }
+}
+
+void Host::followWindowShape() {
+    Director& director = Director::getInstance();
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(renderer_->window(), &w, &h);
+    if (w <= 0 || h <= 0) return;  // minimised
+    const Size window{static_cast<float>(w), static_cast<float>(h)};
+    director.setFrameSize(window);  // what the next scene is laid out for
+    const Scene* scene = director.getRunningScene();
+    if (scene != layoutScene_ || layout_.width <= 0) {
+        layoutScene_ = scene;
+        layout_ = window;
+    }
+    if (layout_.width == window.width && layout_.height == window.height) {
+        fit_ = {};
+        renderer_->releaseWindowFrame();
+        return;
+    }
+    fit_ = fitFrame(layout_, window);
+    renderer_->holdWindowFrame(layout_, layout_.width / director.getDesignResolutionSize().width,
+                               shownRect(fit_, layout_));
+}
+
+void Host::toggleFullscreen() {
+    SDL_Window* window = renderer_->window();
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        bk::log("host: cannot change fullscreen (%s)", SDL_GetError());
+        return;
+    }
+    bk::log("host: %s", full ? "windowed" : "fullscreen");
+}
+
+void Host::toggleMute() {
+    if (!mute_) return;
+    mute_->setMuted(!mute_->muted());
+    bk::log("host: sound %s", mute_->muted() ? "muted until the game closes" : "back on");
+}
+
+namespace {
+int countNodes(const Node& node) {
+    int count = 1;
+    for (const Ref<Node>& child : node.getChildren()) count += countNodes(*child);
+    return count;
+}
+}  // namespace
+
+// Frames per second and work per frame averaged over half a second, the draw calls of the last
+// frame, and the nodes of the scene shown.
+void Host::drawOverlay(Clock::duration frameTime) {
+    Director& director = Director::getInstance();
+    const Clock::time_point now = Clock::now();
+    if (overlayFrames_ == 0) {
+        overlaySince_ = now;
+        overlayWork_ = {};
+    }
+    ++overlayFrames_;
+    overlayWork_ += frameTime;
+    const double seconds = std::chrono::duration<double>(now - overlaySince_).count();
+    if (!overlay_ || seconds >= 0.5) {
+        const double fps = seconds > 0 ? (overlayFrames_ - 1) / seconds : 0;
+        const double ms =
+            std::chrono::duration<double, std::milli>(overlayWork_).count() / overlayFrames_;
+        const Scene* scene = director.sceneToDraw();
+        char text[160];
+        std::snprintf(text, sizeof text, "%.0f fps\n%.1f ms a frame\n%d draw calls\n%d nodes", fps,
+                      ms, renderer_->lastFrameStats().drawCalls, scene ? countNodes(*scene) : 0);
+        overlay_ = LabelSystem::create(text, 12, {}, TextHAlignment::Left);
+        if (overlay_) overlay_->setAnchorPoint({0, 1});
+        overlayFrames_ = 1;
+        overlaySince_ = now;
+        overlayWork_ = {};
+    }
+    if (!overlay_) return;
+    const float canvas = layout_.width / director.getDesignResolutionSize().width;
+    const Size size = overlay_->getContentSize();
+    const float top = layout_.height / canvas - 4;
+    renderer_->fillRect(AffineTransform::identity(),
+                        {2, top - size.height - 2, size.width + 4, size.height + 4},
+                        Color4B(0, 0, 0, 170));
+    overlay_->setPosition({4, top});
+    overlay_->visit(*renderer_, AffineTransform::identity(), 255, Color3B::white());
 }
 
 // --- the end -------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "HostParts.h"
 
+#include <SDL_keycode.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +44,42 @@ PixelSize chooseWindowSize(const HostOptions& options, int usableWidth, int usab
     if (usableWidth > 0) steps = std::min<long>(steps, usableWidth / 2);
     steps = std::max<long>(steps, 1);
     return {static_cast<int>(steps * 2), static_cast<int>(steps * 3)};
+}
+
+FrameFit fitFrame(Size frame, Size window) {
+    if (!(frame.width > 0 && frame.height > 0 && window.width > 0 && window.height > 0)) return {};
+    const float scale = std::min(window.width / frame.width, window.height / frame.height);
+    return {(window.width - frame.width * scale) / 2, (window.height - frame.height * scale) / 2,
+            scale};
+}
+
+Rect shownRect(const FrameFit& fit, Size frame) {
+    return {fit.x, fit.y, frame.width * fit.scale, frame.height * fit.scale};
+}
+
+Vec2 windowPixelToDesign(const FrameFit& fit, Size frame, float designWidth, Vec2 pixel) {
+    const float canvas = designWidth > 0 ? frame.width / designWidth : 1.0f;
+    const float s = fit.scale * canvas;
+    return {(pixel.x - fit.x) / s, (frame.height * fit.scale - (pixel.y - fit.y)) / s};
+}
+
+HostKey hostKeyFor(int keycode, bool alt) {
+    switch (keycode) {
+        case SDLK_ESCAPE:
+        case SDLK_p:
+            return HostKey::Pause;
+        case SDLK_F11:
+            return HostKey::Fullscreen;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return alt ? HostKey::Fullscreen : HostKey::None;
+        case SDLK_m:
+            return HostKey::Mute;
+        case SDLK_F3:
+            return HostKey::Overlay;
+        default:
+            return HostKey::None;
+    }
 }
 
 std::optional<int> FingerIds::press(std::int64_t finger) {

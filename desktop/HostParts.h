@@ -30,6 +30,26 @@ struct PixelSize {
 };
 PixelSize chooseWindowSize(const HostOptions& options, int usableWidth, int usableHeight);
 
+// Where a frame laid out at `frame` pixels shows in a window of `window` pixels: as large as
+// fits whole, its shape kept and centred, so bands appear only along the sides where the two
+// shapes differ. A window pixel is frame pixel * scale + offset.
+struct FrameFit {
+    float x = 0, y = 0, scale = 1;
+    bool operator==(const FrameFit& o) const { return x == o.x && y == o.y && scale == o.scale; }
+};
+FrameFit fitFrame(Size frame, Size window);
+// The window's rectangle the frame fills.
+Rect shownRect(const FrameFit& fit, Size frame);
+// A window pixel (origin top-left) to a design point (origin lower-left) of a scene laid out at
+// `frame` pixels with the fixed-width canvas of `designWidth` points. Points in the bands fall
+// outside the canvas.
+Vec2 windowPixelToDesign(const FrameFit& fit, Size frame, float designWidth, Vec2 pixel);
+
+// The window's keys beyond touching: Escape or P pause and resume, F11 and Alt+Enter toggle
+// fullscreen, M mutes, F3 shows the overlay; the arrow keys touch (handled apart).
+enum class HostKey { None, Pause, Fullscreen, Mute, Overlay };
+HostKey hostKeyFor(int keycode, bool alt);  // an SDL keycode
+
 // Touch ids of the window build: the mouse is 0, fingers of a touch screen 1 + their slot
 // (lowest free first, so ids stay small and are reused), the arrow keys 100 and 101.
 inline constexpr int kMouseTouchId = 0;
