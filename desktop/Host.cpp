@@ -226,6 +226,12 @@ int Host::openOutputs() {
             std::fflush(file);
         });
     }
+    for (const ShotRequest& shot : options_.shots) {
+        if (const std::string why = whyFileUnwritable(shot.file); !why.empty()) {
+            sayError("--shot: cannot write '" + shot.file + "' (" + why + ")");
+            return kExitUsage;
+        }
+    }
     if (!options_.inputFile.empty()) {
         TouchScriptResult script = readTouchScript(options_.inputFile);
         if (!script.ok()) {
@@ -252,12 +258,15 @@ int Host::openOutputs() {
     dataDir_ = options_.dataDir.empty()
                    ? defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
                    : options_.dataDir;
-    if (!files.setWritablePath(dataDir_)) {
+    std::string why = files.setWritablePath(dataDir_) ? whyFolderUnwritable(dataDir_)
+                                                      : std::string("cannot make it");
+    if (!why.empty()) {
         if (!options_.dataDir.empty()) {
-            sayError("--data: cannot use the folder '" + dataDir_ + "'");
+            sayError("--data: cannot write in the folder '" + dataDir_ + "' (" + why + ")");
             return kExitUsage;
         }
-        bk::log("host: no writable folder (%s); settings stay in memory", dataDir_.c_str());
+        bk::log("host: cannot write in %s (%s); this run's settings stay in memory",
+                dataDir_.c_str(), why.c_str());
         dataDir_.clear();
         return kExitOk;
     }

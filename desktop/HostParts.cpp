@@ -1,8 +1,11 @@
 #include "HostParts.h"
 
 #include <SDL_keycode.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -80,6 +83,30 @@ HostKey hostKeyFor(int keycode, bool alt) {
         default:
             return HostKey::None;
     }
+}
+
+std::string whyFolderUnwritable(const std::string& dir) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return "not a folder";
+    const std::string probe = asFolder(dir) + ".brakkel-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+std::string whyFileUnwritable(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return "no file named";
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return "it is a folder";
+    const fs::path parent = fs::path(path).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    if (!fs::is_directory(folder, ec)) return "no folder '" + folder + "'";
+    if (std::string why = whyFolderUnwritable(folder); !why.empty()) return why;
+    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    return {};
 }
 
 std::optional<int> FingerIds::press(std::int64_t finger) {

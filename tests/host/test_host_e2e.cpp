@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -123,6 +124,11 @@ TEST(HostEndToEnd, BadInvocationsSayOneLineAndExitTwo) {
         {"--record", dir / "no-such-folder/rec.txt"},
         {"--messages", dir / "no-such-folder/m.jsonl"},
         {"--data", dir / "plain-file"},
+        {"--data", dir / "plain-file/sub"},
+        {"--data", "/proc"},  // there, but nothing can be written in it
+        {"--shot", "-1:" + std::string(dir / "no-such-folder/s.png")},
+        {"--shot", "3:" + dir.path()},
+        {"--shot", "3:/proc/s.png"},
     };
     for (std::vector<std::string> args : cases) {
         args.push_back("--headless");
@@ -249,6 +255,30 @@ TEST(HostEndToEnd, RecordAndMessagesThatFailToWriteExitOne) {
         EXPECT_EQ(run.err.rfind("brakkel: " + option + ": cannot write '/dev/full'", 0), 0u)
             << run.err;
     }
+}
+
+// The default folder is no choice of the player's: the game runs, and the log says once that the
+// settings stay in memory.
+TEST(HostEndToEnd, AnUnwritableDefaultFolderRunsWithSettingsInMemory) {
+    TempDir dir;
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
+    setenv("XDG_DATA_HOME", "/proc", 1);
+    const Outcome run =
+        brakkel({"--headless", "--frames", "30", "--log", dir / "log.txt"}, dir, {"HOME"});
+    if (before) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string log = readFile(dir / "log.txt");
+    std::size_t said = 0;
+    for (std::size_t at = log.find("stay in memory"); at != std::string::npos;
+         at = log.find("stay in memory", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << log;
 }
 
 TEST(HostEndToEnd, WithoutADisplayAWindowRunSuggestsHeadless) {

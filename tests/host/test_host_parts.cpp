@@ -52,6 +52,26 @@ TEST(HostWindowSize, DefaultShrinksToTheLargestTwoByThreeThatFits) {
     }
 }
 
+TEST(HostPaths, OutputsNeedAFolderThatTakesANewFile) {
+    TempDir dir;
+    bk::testing::writeFile(dir / "plain", "x");
+    EXPECT_EQ(whyFolderUnwritable(dir.path()), "");
+    EXPECT_EQ(whyFileUnwritable(dir / "new.png"), "");
+    EXPECT_EQ(whyFileUnwritable(dir / "plain"), "");  // written over
+    for (const std::string& bad :
+         {dir.path(), std::string(dir / "missing/new.png"), std::string(dir / "plain/x"),
+          std::string("/proc/new.png"), std::string("")}) {
+        EXPECT_NE(whyFileUnwritable(bad), "") << bad;
+    }
+    EXPECT_NE(whyFolderUnwritable(dir / "missing"), "");
+    EXPECT_NE(whyFolderUnwritable(dir / "plain"), "");
+    EXPECT_NE(whyFolderUnwritable("/proc"), "");
+    // The probe leaves nothing behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST(HostFingerIds, SlotsAreTheLowestFreeAndReused) {
     FingerIds fingers;
     EXPECT_EQ(fingers.press(9000), 1);
