@@ -19,6 +19,7 @@
 #include "HostParts.h"
 #include "MessageLog.h"
 #include "MuteSwitch.h"
+#include "QuietAudioLibrary.h"
 #include "SceneRegistry.h"
 #include "TouchScript.h"
 #include "bk/Director.h"
@@ -402,6 +403,7 @@ void Host::setUpDirector() {
         if (logFile_) recordingAudio_ = audio.get();
         director.setAudio(std::move(audio));
     } else {
+        quietAudioLibraryErrors();
         auto audio = std::make_unique<MuteSwitch>(createSdlAudio([](const std::string& file) {
             Director* d = Director::instanceIfAlive();
             return d ? d->files().fullPathForFilename(file) : std::string();
