@@ -22,6 +22,7 @@
 #include "QuietAudioLibrary.h"
 #include "SceneRegistry.h"
 #include "TouchScript.h"
+#include "WindowPlace.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Label.h"
@@ -116,6 +117,7 @@ private:
     int openDisplay();
     int openRenderer();
     void fitDecorations();
+    void rememberWindowPlace();
     void setUpDirector();
     bool startGame();
     void minimalStartUp();
@@ -162,6 +164,7 @@ private:
     bool videoInit_ = false;
     SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
     bool decorationsFitted_ = false;
+    std::optional<WindowPlace> remembered_;  // where the window opened from window.json
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<bk::Application> app_;
     RecordingAudio* recordingAudio_ = nullptr;  // headless, owned by the director
@@ -331,7 +334,12 @@ int Host::openRenderer() {
     }
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-    const PixelSize size = chooseWindowSize(options_, usable.w, usable.h);
+    PixelSize size = chooseWindowSize(options_, usable.w, usable.h);
+    if (!options_.sizeGiven) {
+        remembered_ =
+            placeOnScreen(readWindowPlace(dataDir_), {usable.x, usable.y, usable.w, usable.h}, {});
+        if (remembered_) size = {remembered_->width, remembered_->height};
+    }
     renderer_ = Renderer::createWindow(
         kWindowTitle, {static_cast<float>(size.width), static_cast<float>(size.height)});
     if (!renderer_) {
@@ -339,6 +347,7 @@ int Host::openRenderer() {
                  "); use --headless to run without one");
         return kExitUsage;
     }
+    if (remembered_) SDL_SetWindowPosition(renderer_->window(), remembered_->x, remembered_->y);
     usable_ = usable;
     return kExitOk;
 }
@@ -359,6 +368,15 @@ void Host::fitDecorations() {
     }
     if (top + left + bottom + right == 0) return;  // not framed yet
     decorationsFitted_ = true;
+    if (remembered_) {
+        // Wholly on the screen with its frame; too big with it, the default fit below.
+        const auto place = placeOnScreen(remembered_, {usable_.x, usable_.y, usable_.w, usable_.h},
+                                         {top, left, bottom, right});
+        if (place) {
+            if (!(*place == *remembered_)) SDL_SetWindowPosition(window, place->x, place->y);
+            return;
+        }
+    }
     const PixelSize fit =
         chooseWindowSize(options_, usable_.w - left - right, usable_.h - top - bottom);
     int w = 0, h = 0;
@@ -849,6 +867,7 @@ void Host::drawOverlay(Clock::duration frameTime) {
 // --- the end -------------------------------------------------------------------------------------
 
 int Host::finish() {
+    rememberWindowPlace();
     int rc = kExitOk;
     if (!Director::getInstance().settings().flush()) rc = kExitFailed;
     if (!reportOutputFailures()) rc = kExitFailed;
@@ -861,6 +880,25 @@ int Host::finish() {
     bk::log("host: stopped after frame %ld", frame_);
     shutDown();
     return rc;
+}
+
+// The window's place as the player left it; a fullscreen, maximised or minimised window keeps
+// the place it had before. A window sized with --size is a one-off and leaves the file alone.
+void Host::rememberWindowPlace() {
+    if (options_.headless || options_.sizeGiven || dataDir_.empty() || !renderer_) return;
+    SDL_Window* window = renderer_->window();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                 SDL_WINDOW_MINIMIZED))
+        return;
+    WindowPlace place;
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.width, &place.height);
+    if (place.width <= 0 || place.height <= 0) return;
+    if (!writeWindowPlace(dataDir_, place)) {
+        bk::log("host: cannot write %s in %s; the window's place is not remembered",
+                kWindowPlaceFile, dataDir_.c_str());
+    }
 }
 
 // A recording or a message file cut short by a write error (a full disk) is a failed run.
