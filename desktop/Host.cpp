@@ -373,7 +373,11 @@ void Host::fitDecorations() {
         const auto place = placeOnScreen(remembered_, {usable_.x, usable_.y, usable_.w, usable_.h},
                                          {top, left, bottom, right});
         if (place) {
-            if (!(*place == *remembered_)) SDL_SetWindowPosition(window, place->x, place->y);
+            // Set again once framed: some window managers put the frame, not the inside, where
+            // the window first asked to be.
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(window, &x, &y);
+            if (x != place->x || y != place->y) SDL_SetWindowPosition(window, place->x, place->y);
             return;
         }
     }
