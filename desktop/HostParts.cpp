@@ -30,6 +30,9 @@ std::string findContentDir(const char* envOverride, const std::string& executabl
     if (!executableDir.empty()) {
         const std::string beside = asFolder(executableDir) + "content";
         if (isFolder(beside)) return asFolder(beside);
+        // Installed under a prefix: bin/brakkel and share/brakkel/content.
+        const std::string shared = asFolder(executableDir) + "../share/brakkel/content";
+        if (isFolder(shared)) return asFolder(shared);
     }
     if (isFolder(builtInDir)) return asFolder(builtInDir);
     return {};

@@ -21,6 +21,10 @@ TEST(HostContentDir, OverrideThenBesideTheExecutableThenTheBuild) {
 
     EXPECT_EQ(findContentDir(overridden.c_str(), dir / "bin", dir / "built"), dir / "override/");
     EXPECT_EQ(findContentDir(nullptr, dir / "bin/", dir / "built"), dir / "bin/content/");
+    std::filesystem::create_directories(dir / "prefix/bin");
+    std::filesystem::create_directories(dir / "prefix/share/brakkel/content");
+    EXPECT_EQ(findContentDir(nullptr, dir / "prefix/bin/", dir / "built"),
+              dir / "prefix/bin/../share/brakkel/content/");
     EXPECT_EQ(findContentDir("", dir / "elsewhere", dir / "built"), dir / "built/");
     // An override that is no folder is passed over, and nothing found is "".
     const std::string missing = dir / "missing";
