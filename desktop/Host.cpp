@@ -134,6 +134,7 @@ private:
     void cancelLiveTouches();
     Vec2 windowToDesign(float x, float y) const;
     Vec2 fingerToDesign(float nx, float ny) const;
+    bool onCanvas(Vec2 designPoint) const;  // not in a band beside a fitted scene
     void handleKey(const SDL_KeyboardEvent& key, bool down);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void followWindowShape();
@@ -667,6 +668,13 @@ Vec2 Host::fingerToDesign(float nx, float ny) const {
                                {nx * static_cast<float>(pw), ny * static_cast<float>(ph)});
 }
 
+// A phone's screen has no bands: a touch can only start on the scene.
+bool Host::onCanvas(Vec2 p) const {
+    const float canvas = layout_.width / Director::getInstance().getDesignResolutionSize().width;
+    if (!(canvas > 0)) return true;
+    return p.x >= 0 && p.y >= 0 && p.x <= layout_.width / canvas && p.y <= layout_.height / canvas;
+}
+
 bool Host::pollWindow() {
     fitDecorations();
     followWindowShape();
@@ -689,10 +697,12 @@ bool Host::pollWindow() {
                 if (away || e.button.which == SDL_TOUCH_MOUSEID ||
                     e.button.button != SDL_BUTTON_LEFT)
                     break;
-                mouseDown_ = true;
-                liveTouch(
-                    TouchEvent::Kind::Down, kMouseTouchId,
-                    windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                if (const Vec2 at = windowToDesign(static_cast<float>(e.button.x),
+                                                   static_cast<float>(e.button.y));
+                    onCanvas(at)) {
+                    mouseDown_ = true;
+                    liveTouch(TouchEvent::Kind::Down, kMouseTouchId, at);
+                }
                 break;
             case SDL_MOUSEMOTION:
                 if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -710,7 +720,7 @@ bool Host::pollWindow() {
                     windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_FINGERDOWN:
-                if (away) break;
+                if (away || !onCanvas(fingerToDesign(e.tfinger.x, e.tfinger.y))) break;
                 if (auto id = fingers_.press(e.tfinger.fingerId)) {
                     liveTouch(TouchEvent::Kind::Down, *id,
                               fingerToDesign(e.tfinger.x, e.tfinger.y));
