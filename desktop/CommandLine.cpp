@@ -237,7 +237,12 @@ std::string usageText() {
            "  --size WxH         window or offscreen size in pixels (default 640x960)\n"
            "  --help             show this text\n"
            "\n"
-           "Values may also be given as --option=value.\n";
+           "Values may also be given as --option=value.\n"
+           "\n"
+           "In the window: the mouse is the finger; Left and Right hold the two halves;\n"
+           "Escape or P pauses and resumes; F11 or Alt+Enter toggles fullscreen; M mutes and\n"
+           "unmutes all sound until the game closes (the game's own sound settings stay);\n"
+           "F3 shows frames per second, the frame's milliseconds, draw calls and nodes.\n";
 }
 
 }  // namespace bk::host

@@ -18,10 +18,14 @@
 #include "FolderLock.h"
 #include "HostParts.h"
 #include "MessageLog.h"
+#include "MuteSwitch.h"
+#include "QuietAudioLibrary.h"
 #include "SceneRegistry.h"
 #include "TouchScript.h"
+#include "WindowPlace.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
+#include "bk/Label.h"
 #include "bk/Log.h"
 #include "bk/ParticleSystem.h"
 #include "bk/Renderer.h"
@@ -113,6 +117,7 @@ private:
     int openDisplay();
     int openRenderer();
     void fitDecorations();
+    void rememberWindowPlace();
     void setUpDirector();
     bool startGame();
     void minimalStartUp();
@@ -129,11 +134,15 @@ private:
     void cancelLiveTouches();
     Vec2 windowToDesign(float x, float y) const;
     Vec2 fingerToDesign(float nx, float ny) const;
+    bool onCanvas(Vec2 designPoint) const;  // not in a band beside a fitted scene
     void handleKey(const SDL_KeyboardEvent& key, bool down);
     void handleWindowEvent(const SDL_WindowEvent& event);
+    void followWindowShape();
+    void toggleFullscreen();
+    void toggleMute();
+    void drawOverlay(Clock::duration frameTime);
 
     bool shouldDraw(bool shotDue) const;
-    void draw();
     void writeShots(bool last);
     void logAudio();
     void pace(Clock::time_point frameStart) const;
@@ -156,6 +165,7 @@ private:
     bool videoInit_ = false;
     SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
     bool decorationsFitted_ = false;
+    std::optional<WindowPlace> remembered_;  // where the window opened from window.json
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<bk::Application> app_;
     RecordingAudio* recordingAudio_ = nullptr;  // headless, owned by the director
@@ -167,6 +177,17 @@ private:
     bool mouseDown_ = false;
     bool leftKeyDown_ = false, rightKeyDown_ = false;
     FingerIds fingers_;
+    // The running scene keeps the frame it was laid out for; a resized window shows it whole
+    // through fit_, and the next scene is laid out for the window as it is then.
+    const Scene* layoutScene_ = nullptr;
+    Size layout_{0, 0};
+    FrameFit fit_;
+    MuteSwitch* mute_ = nullptr;  // owned by the director
+    bool overlayShown_ = false;
+    Ref<LabelSystem> overlay_;
+    Clock::duration overlayWork_{};
+    Clock::time_point overlaySince_{};
+    int overlayFrames_ = 0;
     bool directorMade_ = false;
     bool shutDown_ = false;
 };
@@ -210,6 +231,12 @@ int Host::openOutputs() {
             std::fflush(file);
         });
     }
+    for (const ShotRequest& shot : options_.shots) {
+        if (const std::string why = whyFileUnwritable(shot.file); !why.empty()) {
+            sayError("--shot: cannot write '" + shot.file + "' (" + why + ")");
+            return kExitUsage;
+        }
+    }
     if (!options_.inputFile.empty()) {
         TouchScriptResult script = readTouchScript(options_.inputFile);
         if (!script.ok()) {
@@ -236,12 +263,15 @@ int Host::openOutputs() {
     dataDir_ = options_.dataDir.empty()
                    ? defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
                    : options_.dataDir;
-    if (!files.setWritablePath(dataDir_)) {
+    std::string why = files.setWritablePath(dataDir_) ? whyFolderUnwritable(dataDir_)
+                                                      : std::string("cannot make it");
+    if (!why.empty()) {
         if (!options_.dataDir.empty()) {
-            sayError("--data: cannot use the folder '" + dataDir_ + "'");
+            sayError("--data: cannot write in the folder '" + dataDir_ + "' (" + why + ")");
             return kExitUsage;
         }
-        bk::log("host: no writable folder (%s); settings stay in memory", dataDir_.c_str());
+        bk::log("host: cannot write in %s (%s); this run's settings stay in memory",
+                dataDir_.c_str(), why.c_str());
         dataDir_.clear();
         return kExitOk;
     }
@@ -305,7 +335,12 @@ int Host::openRenderer() {
     }
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-    const PixelSize size = chooseWindowSize(options_, usable.w, usable.h);
+    PixelSize size = chooseWindowSize(options_, usable.w, usable.h);
+    if (!options_.sizeGiven) {
+        remembered_ =
+            placeOnScreen(readWindowPlace(dataDir_), {usable.x, usable.y, usable.w, usable.h}, {});
+        if (remembered_) size = {remembered_->width, remembered_->height};
+    }
     renderer_ = Renderer::createWindow(
         kWindowTitle, {static_cast<float>(size.width), static_cast<float>(size.height)});
     if (!renderer_) {
@@ -313,6 +348,7 @@ int Host::openRenderer() {
                  "); use --headless to run without one");
         return kExitUsage;
     }
+    if (remembered_) SDL_SetWindowPosition(renderer_->window(), remembered_->x, remembered_->y);
     usable_ = usable;
     return kExitOk;
 }
@@ -333,6 +369,19 @@ void Host::fitDecorations() {
     }
     if (top + left + bottom + right == 0) return;  // not framed yet
     decorationsFitted_ = true;
+    if (remembered_) {
+        // Wholly on the screen with its frame; too big with it, the default fit below.
+        const auto place = placeOnScreen(remembered_, {usable_.x, usable_.y, usable_.w, usable_.h},
+                                         {top, left, bottom, right});
+        if (place) {
+            // Set again once framed: some window managers put the frame, not the inside, where
+            // the window first asked to be.
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(window, &x, &y);
+            if (x != place->x || y != place->y) SDL_SetWindowPosition(window, place->x, place->y);
+            return;
+        }
+    }
     const PixelSize fit =
         chooseWindowSize(options_, usable_.w - left - right, usable_.h - top - bottom);
     int w = 0, h = 0;
@@ -377,10 +426,13 @@ void Host::setUpDirector() {
         if (logFile_) recordingAudio_ = audio.get();
         director.setAudio(std::move(audio));
     } else {
-        director.setAudio(createSdlAudio([](const std::string& file) {
+        quietAudioLibraryErrors();
+        auto audio = std::make_unique<MuteSwitch>(createSdlAudio([](const std::string& file) {
             Director* d = Director::instanceIfAlive();
             return d ? d->files().fullPathForFilename(file) : std::string();
         }));
+        mute_ = audio.get();
+        director.setAudio(std::move(audio));
         director.setViewTitle(kWindowTitle);
     }
 }
@@ -456,10 +508,16 @@ void Host::loop() {
         previous = start;
         director.mainLoop(dt);
         logAudio();
+        if (!options_.headless) followWindowShape();
 
         const bool last =
             quit || director.isEnded() || (options_.frames > 0 && frame_ + 1 >= options_.frames);
-        if (shouldDraw(shots_.due(frame_, last))) draw();
+        if (shouldDraw(shots_.due(frame_, last))) {
+            renderer_->beginFrame();
+            director.drawScene(*renderer_);
+            if (overlayShown_) drawOverlay(Clock::now() - start);
+            renderer_->endFrame();
+        }
         writeShots(last);
         if (last) break;
         if (!options_.headless) pace(start);
@@ -471,12 +529,6 @@ bool Host::shouldDraw(bool shotDue) const {
     if (options_.headless) return drawPolicy_ == DrawPolicy::EveryFrame;
     SDL_Window* window = renderer_->window();
     return !(window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED));
-}
-
-void Host::draw() {
-    renderer_->beginFrame();
-    Director::getInstance().drawScene(*renderer_);
-    renderer_->endFrame();
 }
 
 void Host::writeShots(bool last) {
@@ -598,21 +650,34 @@ void Host::cancelLiveTouches() {
 }
 
 Vec2 Host::windowToDesign(float x, float y) const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(renderer_->window(), &w, &h);
-    const Size pixels = renderer_->pixelSize();
-    const float sx = w > 0 ? pixels.width / static_cast<float>(w) : 1.0f;
-    const float sy = h > 0 ? pixels.height / static_cast<float>(h) : 1.0f;
-    return Director::getInstance().pixelToDesign({x * sx, y * sy});
+    SDL_Window* window = renderer_->window();
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    const float sx = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+    const float sy = h > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.0f;
+    return windowPixelToDesign(
+        fit_, layout_, Director::getInstance().getDesignResolutionSize().width, {x * sx, y * sy});
 }
 
 Vec2 Host::fingerToDesign(float nx, float ny) const {
-    const Size pixels = renderer_->pixelSize();
-    return Director::getInstance().pixelToDesign({nx * pixels.width, ny * pixels.height});
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(renderer_->window(), &pw, &ph);
+    return windowPixelToDesign(fit_, layout_,
+                               Director::getInstance().getDesignResolutionSize().width,
+                               {nx * static_cast<float>(pw), ny * static_cast<float>(ph)});
+}
+
+// A phone's screen has no bands: a touch can only start on the scene.
+bool Host::onCanvas(Vec2 p) const {
+    const float canvas = layout_.width / Director::getInstance().getDesignResolutionSize().width;
+    if (!(canvas > 0)) return true;
+    return p.x >= 0 && p.y >= 0 && p.x <= layout_.width / canvas && p.y <= layout_.height / canvas;
 }
 
 bool Host::pollWindow() {
     fitDecorations();
+    followWindowShape();
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -632,10 +697,12 @@ bool Host::pollWindow() {
                 if (away || e.button.which == SDL_TOUCH_MOUSEID ||
                     e.button.button != SDL_BUTTON_LEFT)
                     break;
-                mouseDown_ = true;
-                liveTouch(
-                    TouchEvent::Kind::Down, kMouseTouchId,
-                    windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                if (const Vec2 at = windowToDesign(static_cast<float>(e.button.x),
+                                                   static_cast<float>(e.button.y));
+                    onCanvas(at)) {
+                    mouseDown_ = true;
+                    liveTouch(TouchEvent::Kind::Down, kMouseTouchId, at);
+                }
                 break;
             case SDL_MOUSEMOTION:
                 if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -653,7 +720,7 @@ bool Host::pollWindow() {
                     windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_FINGERDOWN:
-                if (away) break;
+                if (away || !onCanvas(fingerToDesign(e.tfinger.x, e.tfinger.y))) break;
                 if (auto id = fingers_.press(e.tfinger.fingerId)) {
                     liveTouch(TouchEvent::Kind::Down, *id,
                               fingerToDesign(e.tfinger.x, e.tfinger.y));
@@ -680,16 +747,32 @@ bool Host::pollWindow() {
 void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
     if (key.repeat) return;
     const SDL_Keycode code = key.keysym.sym;
-    if (down && (code == SDLK_ESCAPE || code == SDLK_p)) {
-        apply(lifecycle_.toggle());
-        return;
+    if (down) {
+        switch (hostKeyFor(code, (key.keysym.mod & KMOD_ALT) != 0)) {
+            case HostKey::Pause:
+                apply(lifecycle_.toggle());
+                return;
+            case HostKey::Fullscreen:
+                toggleFullscreen();
+                return;
+            case HostKey::Mute:
+                toggleMute();
+                return;
+            case HostKey::Overlay:
+                overlayShown_ = !overlayShown_;
+                overlayFrames_ = 0;
+                return;
+            case HostKey::None:
+                break;
+        }
     }
     if (code != SDLK_LEFT && code != SDLK_RIGHT) return;
     const bool right = code == SDLK_RIGHT;
     bool& held = right ? rightKeyDown_ : leftKeyDown_;
     if (down == held || (down && lifecycle_.inBackground())) return;
     held = down;
-    const Vec2 point = arrowKeyPoint(right, Director::getInstance().getVisibleSize());
+    const float canvas = layout_.width / Director::getInstance().getDesignResolutionSize().width;
+    const Vec2 point = arrowKeyPoint(right, {layout_.width / canvas, layout_.height / canvas});
     liveTouch(down ? TouchEvent::Kind::Down : TouchEvent::Kind::Up,
               right ? kRightKeyTouchId : kLeftKeyTouchId, point);
 }
@@ -697,7 +780,7 @@ void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
 void Host::handleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            Director::getInstance().setFrameSize(renderer_->pixelSize());
+            followWindowShape();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -712,9 +795,93 @@ void Host::handleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+void Host::followWindowShape() {
+    Director& director = Director::getInstance();
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(renderer_->window(), &w, &h);
+    if (w <= 0 || h <= 0) return;  // minimised
+    const Size window{static_cast<float>(w), static_cast<float>(h)};
+    director.setFrameSize(window);  // what the next scene is laid out for
+    const Scene* scene = director.getRunningScene();
+    if (scene != layoutScene_ || layout_.width <= 0) {
+        layoutScene_ = scene;
+        layout_ = window;
+    }
+    if (layout_.width == window.width && layout_.height == window.height) {
+        fit_ = {};
+        renderer_->releaseWindowFrame();
+        return;
+    }
+    fit_ = fitFrame(layout_, window);
+    renderer_->holdWindowFrame(layout_, layout_.width / director.getDesignResolutionSize().width,
+                               shownRect(fit_, layout_));
+}
+
+void Host::toggleFullscreen() {
+    SDL_Window* window = renderer_->window();
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        bk::log("host: cannot change fullscreen (%s)", SDL_GetError());
+        return;
+    }
+    bk::log("host: %s", full ? "windowed" : "fullscreen");
+}
+
+void Host::toggleMute() {
+    if (!mute_) return;
+    mute_->setMuted(!mute_->muted());
+    bk::log("host: sound %s", mute_->muted() ? "muted until the game closes" : "back on");
+}
+
+namespace {
+int countNodes(const Node& node) {
+    int count = 1;
+    for (const Ref<Node>& child : node.getChildren()) count += countNodes(*child);
+    return count;
+}
+}  // namespace
+
+// Frames per second and work per frame averaged over half a second, the draw calls of the last
+// frame, and the nodes of the scene shown.
+void Host::drawOverlay(Clock::duration frameTime) {
+    Director& director = Director::getInstance();
+    const Clock::time_point now = Clock::now();
+    if (overlayFrames_ == 0) {
+        overlaySince_ = now;
+        overlayWork_ = {};
+    }
+    ++overlayFrames_;
+    overlayWork_ += frameTime;
+    const double seconds = std::chrono::duration<double>(now - overlaySince_).count();
+    if (!overlay_ || seconds >= 0.5) {
+        const double fps = seconds > 0 ? (overlayFrames_ - 1) / seconds : 0;
+        const double ms =
+            std::chrono::duration<double, std::milli>(overlayWork_).count() / overlayFrames_;
+        const Scene* scene = director.sceneToDraw();
+        char text[160];
+        std::snprintf(text, sizeof text, "%.0f fps\n%.1f ms a frame\n%d draw calls\n%d nodes", fps,
+                      ms, renderer_->lastFrameStats().drawCalls, scene ? countNodes(*scene) : 0);
+        overlay_ = LabelSystem::create(text, 12, {}, TextHAlignment::Left);
+        if (overlay_) overlay_->setAnchorPoint({0, 1});
+        overlayFrames_ = 1;
+        overlaySince_ = now;
+        overlayWork_ = {};
+    }
+    if (!overlay_) return;
+    const float canvas = layout_.width / director.getDesignResolutionSize().width;
+    const Size size = overlay_->getContentSize();
+    const float top = layout_.height / canvas - 4;
+    renderer_->fillRect(AffineTransform::identity(),
+                        {2, top - size.height - 2, size.width + 4, size.height + 4},
+                        Color4B(0, 0, 0, 170));
+    overlay_->setPosition({4, top});
+    overlay_->visit(*renderer_, AffineTransform::identity(), 255, Color3B::white());
+}
+
 // --- the end -------------------------------------------------------------------------------------
 
 int Host::finish() {
+    rememberWindowPlace();
     int rc = kExitOk;
     if (!Director::getInstance().settings().flush()) rc = kExitFailed;
     if (!reportOutputFailures()) rc = kExitFailed;
@@ -727,6 +894,25 @@ int Host::finish() {
     bk::log("host: stopped after frame %ld", frame_);
     shutDown();
     return rc;
+}
+
+// The window's place as the player left it; a fullscreen, maximised or minimised window keeps
+// the place it had before. A window sized with --size is a one-off and leaves the file alone.
+void Host::rememberWindowPlace() {
+    if (options_.headless || options_.sizeGiven || dataDir_.empty() || !renderer_) return;
+    SDL_Window* window = renderer_->window();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                 SDL_WINDOW_MINIMIZED))
+        return;
+    WindowPlace place;
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.width, &place.height);
+    if (place.width <= 0 || place.height <= 0) return;
+    if (!writeWindowPlace(dataDir_, place)) {
+        bk::log("host: cannot write %s in %s; the window's place is not remembered",
+                kWindowPlaceFile, dataDir_.c_str());
+    }
 }
 
 // A recording or a message file cut short by a write error (a full disk) is a failed run.

@@ -1,6 +1,11 @@
 #include "HostParts.h"
 
+#include <SDL_keycode.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -25,6 +30,9 @@ std::string findContentDir(const char* envOverride, const std::string& executabl
     if (!executableDir.empty()) {
         const std::string beside = asFolder(executableDir) + "content";
         if (isFolder(beside)) return asFolder(beside);
+        // Installed under a prefix: bin/brakkel and share/brakkel/content.
+        const std::string shared = asFolder(executableDir) + "../share/brakkel/content";
+        if (isFolder(shared)) return asFolder(shared);
     }
     if (isFolder(builtInDir)) return asFolder(builtInDir);
     return {};
@@ -42,6 +50,66 @@ PixelSize chooseWindowSize(const HostOptions& options, int usableWidth, int usab
     if (usableWidth > 0) steps = std::min<long>(steps, usableWidth / 2);
     steps = std::max<long>(steps, 1);
     return {static_cast<int>(steps * 2), static_cast<int>(steps * 3)};
+}
+
+FrameFit fitFrame(Size frame, Size window) {
+    if (!(frame.width > 0 && frame.height > 0 && window.width > 0 && window.height > 0)) return {};
+    const float scale = std::min(window.width / frame.width, window.height / frame.height);
+    return {(window.width - frame.width * scale) / 2, (window.height - frame.height * scale) / 2,
+            scale};
+}
+
+Rect shownRect(const FrameFit& fit, Size frame) {
+    return {fit.x, fit.y, frame.width * fit.scale, frame.height * fit.scale};
+}
+
+Vec2 windowPixelToDesign(const FrameFit& fit, Size frame, float designWidth, Vec2 pixel) {
+    const float canvas = designWidth > 0 ? frame.width / designWidth : 1.0f;
+    const float s = fit.scale * canvas;
+    return {(pixel.x - fit.x) / s, (frame.height * fit.scale - (pixel.y - fit.y)) / s};
+}
+
+HostKey hostKeyFor(int keycode, bool alt) {
+    switch (keycode) {
+        case SDLK_ESCAPE:
+        case SDLK_p:
+            return HostKey::Pause;
+        case SDLK_F11:
+            return HostKey::Fullscreen;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return alt ? HostKey::Fullscreen : HostKey::None;
+        case SDLK_m:
+            return HostKey::Mute;
+        case SDLK_F3:
+            return HostKey::Overlay;
+        default:
+            return HostKey::None;
+    }
+}
+
+std::string whyFolderUnwritable(const std::string& dir) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return "not a folder";
+    const std::string probe = asFolder(dir) + ".brakkel-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+std::string whyFileUnwritable(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return "no file named";
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return "it is a folder";
+    const fs::path parent = fs::path(path).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    if (!fs::is_directory(folder, ec)) return "no folder '" + folder + "'";
+    if (std::string why = whyFolderUnwritable(folder); !why.empty()) return why;
+    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    return {};
 }
 
 std::optional<int> FingerIds::press(std::int64_t finger) {

@@ -17,7 +17,8 @@
 namespace bk::host {
 
 // The content folder: `envOverride` (BRAKKEL_CONTENT) when it names a folder, else a "content"
-// folder beside the executable (an installed layout), else the one the build points at.
+// folder beside the executable, else ../share/brakkel/content from it (installed under a prefix),
+// else the one the build points at.
 // Returns "" when none exists; the result ends with '/'. Each argument may be empty or null.
 std::string findContentDir(const char* envOverride, const std::string& executableDir,
                            const std::string& builtInDir);
@@ -29,6 +30,33 @@ struct PixelSize {
     bool operator==(const PixelSize& o) const { return width == o.width && height == o.height; }
 };
 PixelSize chooseWindowSize(const HostOptions& options, int usableWidth, int usableHeight);
+
+// Where a frame laid out at `frame` pixels shows in a window of `window` pixels: as large as
+// fits whole, its shape kept and centred, so bands appear only along the sides where the two
+// shapes differ. A window pixel is frame pixel * scale + offset.
+struct FrameFit {
+    float x = 0, y = 0, scale = 1;
+    bool operator==(const FrameFit& o) const { return x == o.x && y == o.y && scale == o.scale; }
+};
+FrameFit fitFrame(Size frame, Size window);
+// The window's rectangle the frame fills.
+Rect shownRect(const FrameFit& fit, Size frame);
+// A window pixel (origin top-left) to a design point (origin lower-left) of a scene laid out at
+// `frame` pixels with the fixed-width canvas of `designWidth` points. Points in the bands fall
+// outside the canvas.
+Vec2 windowPixelToDesign(const FrameFit& fit, Size frame, float designWidth, Vec2 pixel);
+
+// The window's keys beyond touching: Escape or P pause and resume, F11 and Alt+Enter toggle
+// fullscreen, M mutes, F3 shows the overlay; the arrow keys touch (handled apart).
+enum class HostKey { None, Pause, Fullscreen, Mute, Overlay };
+HostKey hostKeyFor(int keycode, bool alt);  // an SDL keycode
+
+// The one rule for paths the host writes: an output named on the command line that cannot be
+// written stops the run before it starts. These say why not ("" when it can), creating nothing
+// that stays: a folder must exist and take a new file (a probe file is made and removed); a file
+// must not be a folder, and its folder must be one that can be written.
+std::string whyFileUnwritable(const std::string& path);
+std::string whyFolderUnwritable(const std::string& dir);
 
 // Touch ids of the window build: the mouse is 0, fingers of a touch screen 1 + their slot
 // (lowest free first, so ids stay small and are reused), the arrow keys 100 and 101.

@@ -23,8 +23,10 @@ std::optional<Color4B> Director::readPixel(Vec2 designPoint) const {
     }
     // The pixel whose lower-left corner is at or below-left of the point, so the frame is
     // [0, width) x [0, height) in design points.
+    // The renderer's own frame: a window held at its scene's size through a resize draws at that
+    // frame's fixed-width scale, not at the resized window's.
     const Size frame = renderer_->pixelSize();
-    const float s = getCanvasScale();
+    const float s = frame.width / designSize_.width;
     const float column = std::floor(designPoint.x * s), rowUp = std::floor(designPoint.y * s);
     if (!(column >= 0 && rowUp >= 0 && column < frame.width && rowUp < frame.height))
         return std::nullopt;  // also NaN

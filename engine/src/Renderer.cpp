@@ -101,7 +101,7 @@ const Renderer::FrameStats& Renderer::lastFrameStats() const {
 
 Size Renderer::pixelSize() const {
     int w = impl_->width, h = impl_->height;
-    if (!isOffscreen()) SDL_GetWindowSizeInPixels(impl_->window, &w, &h);
+    if (!isOffscreen()) impl_->windowFrameSize(w, h);
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
@@ -110,7 +110,8 @@ Size Renderer::pixelSize() const {
 
 void Renderer::beginFrame(Color4B clear) {
     impl_->begin(clear);  // may remake the frame for a resized window
-    impl_->targets.front().scale = Director::getInstance().getCanvasScale();
+    impl_->targets.front().scale =
+        impl_->held ? impl_->held->scale : Director::getInstance().getCanvasScale();
 }
 
 void Renderer::endFrame() {

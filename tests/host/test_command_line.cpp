@@ -101,7 +101,8 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
     const std::string usage = usageText();
     for (const char* option :
          {"--scene", "--headless", "--frames", "--data", "--lang", "--platform", "--seed",
-          "--input", "--record", "--shot", "--messages", "--log", "--size", "--help"}) {
+          "--input", "--record", "--shot", "--messages", "--log", "--size", "--help", "F11",
+          "Alt+Enter", "M mutes", "F3", "Escape or P"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -123,6 +125,11 @@ TEST(HostEndToEnd, BadInvocationsSayOneLineAndExitTwo) {
         {"--record", dir / "no-such-folder/rec.txt"},
         {"--messages", dir / "no-such-folder/m.jsonl"},
         {"--data", dir / "plain-file"},
+        {"--data", dir / "plain-file/sub"},
+        {"--data", "/proc"},  // there, but nothing can be written in it
+        {"--shot", "-1:" + std::string(dir / "no-such-folder/s.png")},
+        {"--shot", "3:" + dir.path()},
+        {"--shot", "3:/proc/s.png"},
     };
     for (std::vector<std::string> args : cases) {
         args.push_back("--headless");
@@ -250,6 +257,63 @@ TEST(HostEndToEnd, RecordAndMessagesThatFailToWriteExitOne) {
         EXPECT_EQ(run.err.rfind("brakkel: " + option + ": cannot write '/dev/full'", 0), 0u)
             << run.err;
     }
+}
+
+// Sets environment variables for a scope, as the next brakkel sees them.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* before = std::getenv(name);
+            saved_.push_back({name, before ? std::optional<std::string>(before) : std::nullopt});
+            setenv(name, value, 1);
+        }
+    }
+    ~ScopedEnv() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The default folder is no choice of the player's: the game runs, and the log says once that the
+// settings stay in memory.
+TEST(HostEndToEnd, AnUnwritableDefaultFolderRunsWithSettingsInMemory) {
+    TempDir dir;
+    const Outcome run = [&] {
+        const ScopedEnv env{{"XDG_DATA_HOME", "/proc"}};
+        return brakkel({"--headless", "--frames", "30", "--log", dir / "log.txt"}, dir, {"HOME"});
+    }();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string log = readFile(dir / "log.txt");
+    std::size_t said = 0;
+    for (std::size_t at = log.find("stay in memory"); at != std::string::npos;
+         at = log.find("stay in memory", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << log;
+}
+
+// A window run on the offscreen video driver, its sound through the sound card's library: where
+// there is no card, the library's own complaints stay off the terminal and the game's one line
+// says it plays silently.
+TEST(HostEndToEnd, AWindowWithoutSoundKeepsTheTerminalQuiet) {
+    TempDir dir;
+    const ScopedEnv env{{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "alsa"}};
+    const Outcome run =
+        brakkel({"--frames", "5", "--scene", "demo", "--data", dir / "data"}, dir, {"DISPLAY"});
+    if (run.exitCode == 2) GTEST_SKIP() << "no offscreen window here: " << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
 }
 
 TEST(HostEndToEnd, WithoutADisplayAWindowRunSuggestsHeadless) {

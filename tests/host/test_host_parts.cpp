@@ -21,6 +21,10 @@ TEST(HostContentDir, OverrideThenBesideTheExecutableThenTheBuild) {
 
     EXPECT_EQ(findContentDir(overridden.c_str(), dir / "bin", dir / "built"), dir / "override/");
     EXPECT_EQ(findContentDir(nullptr, dir / "bin/", dir / "built"), dir / "bin/content/");
+    std::filesystem::create_directories(dir / "prefix/bin");
+    std::filesystem::create_directories(dir / "prefix/share/brakkel/content");
+    EXPECT_EQ(findContentDir(nullptr, dir / "prefix/bin/", dir / "built"),
+              dir / "prefix/bin/../share/brakkel/content/");
     EXPECT_EQ(findContentDir("", dir / "elsewhere", dir / "built"), dir / "built/");
     // An override that is no folder is passed over, and nothing found is "".
     const std::string missing = dir / "missing";
@@ -50,6 +54,26 @@ TEST(HostWindowSize, DefaultShrinksToTheLargestTwoByThreeThatFits) {
         EXPECT_EQ(chooseWindowSize(*c.options, c.usableW, c.usableH), c.expected)
             << c.usableW << " x " << c.usableH;
     }
+}
+
+TEST(HostPaths, OutputsNeedAFolderThatTakesANewFile) {
+    TempDir dir;
+    bk::testing::writeFile(dir / "plain", "x");
+    EXPECT_EQ(whyFolderUnwritable(dir.path()), "");
+    EXPECT_EQ(whyFileUnwritable(dir / "new.png"), "");
+    EXPECT_EQ(whyFileUnwritable(dir / "plain"), "");  // written over
+    for (const std::string& bad :
+         {dir.path(), std::string(dir / "missing/new.png"), std::string(dir / "plain/x"),
+          std::string("/proc/new.png"), std::string("")}) {
+        EXPECT_NE(whyFileUnwritable(bad), "") << bad;
+    }
+    EXPECT_NE(whyFolderUnwritable(dir / "missing"), "");
+    EXPECT_NE(whyFolderUnwritable(dir / "plain"), "");
+    EXPECT_NE(whyFolderUnwritable("/proc"), "");
+    // The probe leaves nothing behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(HostFingerIds, SlotsAreTheLowestFreeAndReused) {

@@ -78,6 +78,13 @@ public:
     Size pixelSize() const;
     SDL_Window* window() const;  // null offscreen
 
+    // A window's frame normally follows the window. Held, it keeps `frame` pixels drawn at
+    // `scale` pixels per design point and is shown scaled into `shownAt` (window pixels, origin
+    // top-left), the rest of the window black: a resized window keeps its scene whole this way.
+    // pixelSize() is then the held size. Offscreen these do nothing.
+    void holdWindowFrame(Size frame, float scale, Rect shownAt);
+    void releaseWindowFrame();
+
     // --- the frame ------------------------------------------------------------------------------
     // Starts a frame cleared to `clear`.
     void beginFrame(Color4B clear = {0, 0, 0, 255});

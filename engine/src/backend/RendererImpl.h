@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,15 @@ struct Renderer::Impl {
     bool videoInit = false;
     bool inFrame = false;
     int width = 0, height = 0;
+    // A window's frame held through a resize (WindowFrame.cpp).
+    struct HeldFrame {
+        int w = 0, h = 0;
+        float scale = 1;
+        SDL_Rect shownAt{0, 0, 0, 0};
+    };
+    std::optional<HeldFrame> held;
+    void windowFrameSize(int& w, int& h) const;  // the size the window's frame should have
+    const SDL_Rect* shownRect() const;           // where it shows; null: the whole window
     std::unique_ptr<TextureCache> textures = std::make_unique<TextureCache>();
     std::vector<Target> targets;
 

@@ -175,7 +175,7 @@ void Renderer::Impl::describe(const char* where) {
 void Renderer::Impl::begin(Color4B clear) {
     if (!offscreen) {
         int ow = width, oh = height;
-        SDL_GetWindowSizeInPixels(window, &ow, &oh);  // not the target texture's size
+        windowFrameSize(ow, oh);
         if ((ow != width || oh != height) && ow > 0 && oh > 0) makeFrame(ow, oh);
     }
     while (targets.size() > 1) popTarget();
@@ -197,7 +197,7 @@ void Renderer::Impl::end() {
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
         SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(sdl, frame, nullptr, nullptr);
+        SDL_RenderCopy(sdl, frame, nullptr, shownRect());
         SDL_RenderPresent(sdl);
         SDL_SetRenderTarget(sdl, frame);
         applyClip();

@@ -1,0 +1,83 @@
+#include "WindowPlace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+namespace bk::host {
+
+namespace {
+std::string pathIn(const std::string& dir) {
+    return dir.back() == '/' ? dir + kWindowPlaceFile : dir + "/" + kWindowPlaceFile;
+}
+}  // namespace
+
+std::optional<WindowPlace> parseWindowPlace(const std::string& text) {
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    WindowPlace place;
+    for (auto [key, field] :
+         {std::pair{"x", &place.x}, std::pair{"y", &place.y}, std::pair{"width", &place.width},
+          std::pair{"height", &place.height}}) {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+        const auto value = it->get<long long>();
+        if (value < -100000 || value > 100000) return std::nullopt;
+        *field = static_cast<int>(value);
+    }
+    if (place.width <= 0 || place.height <= 0) return std::nullopt;
+    return place;
+}
+
+std::string formatWindowPlace(const WindowPlace& place) {
+    const nlohmann::json j = {
+        {"x", place.x}, {"y", place.y}, {"width", place.width}, {"height", place.height}};
+    return j.dump() + "\n";
+}
+
+std::optional<WindowPlace> placeOnScreen(const std::optional<WindowPlace>& remembered,
+                                         const ScreenArea& usable, const FrameBorders& frame) {
+    if (!remembered || usable.width <= 0 || usable.height <= 0) return std::nullopt;
+    WindowPlace place = *remembered;
+    const int outerWidth = place.width + frame.left + frame.right;
+    const int outerHeight = place.height + frame.top + frame.bottom;
+    if (outerWidth > usable.width || outerHeight > usable.height) return std::nullopt;
+    place.x = std::clamp(place.x, usable.x + frame.left,
+                         usable.x + usable.width - frame.right - place.width);
+    place.y = std::clamp(place.y, usable.y + frame.top,
+                         usable.y + usable.height - frame.bottom - place.height);
+    return place;
+}
+
+std::optional<WindowPlace> readWindowPlace(const std::string& dataDir) {
+    if (dataDir.empty()) return std::nullopt;
+    std::ifstream in(pathIn(dataDir), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseWindowPlace(text.str());
+}
+
+bool writeWindowPlace(const std::string& dataDir, const WindowPlace& place) {
+    if (dataDir.empty()) return false;
+    const std::string path = pathIn(dataDir), temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << formatWindowPlace(place);
+        out.close();
+        if (!out) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) std::remove(temp.c_str());
+    return !ec;
+}
+
+}  // namespace bk::host

@@ -1,0 +1,90 @@
+// The window's fit of a scene laid out for another shape, the keys the window knows, and the mute
+// that leaves the game's own volumes alone.
+#include <SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include "HostParts.h"
+#include "MuteSwitch.h"
+
+namespace bk::host {
+namespace {
+
+TEST(HostFrameFit, BandsOnlyWhereTheShapesDiffer) {
+    const Size scene{640, 960};
+    struct Case {
+        Size window;
+        FrameFit fit;
+    };
+    const Case cases[] = {
+        {{640, 960}, {0, 0, 1}},                 // same size: nothing moves
+        {{320, 480}, {0, 0, 0.5f}},              // same shape, smaller: no bands
+        {{1280, 960}, {320, 0, 1}},              // wide: bands left and right
+        {{640, 1920}, {0, 480, 1}},              // tall: bands above and below
+        {{200, 200}, {33.333f, 0, 0.2083333f}},  // small and square: whole, centred
+    };
+    for (const Case& c : cases) {
+        const FrameFit fit = fitFrame(scene, c.window);
+        SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height);
+        EXPECT_NEAR(fit.x, c.fit.x, 0.01f);
+        EXPECT_NEAR(fit.y, c.fit.y, 0.01f);
+        EXPECT_NEAR(fit.scale, c.fit.scale, 1e-5f);
+        const Rect shown = shownRect(fit, scene);
+        // Whole, inside the window, and touching it on two opposite sides.
+        EXPECT_GE(shown.minX(), -0.01f);
+        EXPECT_LE(shown.maxX(), c.window.width + 0.01f);
+        EXPECT_GE(shown.minY(), -0.01f);
+        EXPECT_LE(shown.maxY(), c.window.height + 0.01f);
+        EXPECT_TRUE(std::abs(shown.size.width - c.window.width) < 0.01f ||
+                    std::abs(shown.size.height - c.window.height) < 0.01f);
+    }
+    EXPECT_EQ(fitFrame({0, 0}, {640, 960}), FrameFit{});  // nothing to fit yet
+}
+
+TEST(HostFrameFit, WindowPixelsMapToTheSceneThroughTheFit) {
+    const Size scene{640, 960};  // 320 x 480 points
+    const FrameFit wide = fitFrame(scene, {1280, 960});
+    // The scene's corners and centre, through the band on the left.
+    EXPECT_EQ(windowPixelToDesign(wide, scene, 320, {320, 960}), Vec2(0, 0));
+    EXPECT_EQ(windowPixelToDesign(wide, scene, 320, {960, 0}), Vec2(320, 480));
+    EXPECT_EQ(windowPixelToDesign(wide, scene, 320, {640, 480}), Vec2(160, 240));
+    // In the band: outside the canvas.
+    EXPECT_LT(windowPixelToDesign(wide, scene, 320, {100, 480}).x, 0);
+    // A small window scales the touch up to the scene.
+    const FrameFit small = fitFrame(scene, {320, 480});
+    EXPECT_EQ(windowPixelToDesign(small, scene, 320, {160, 240}), Vec2(160, 240));
+    // Unfitted is the plain fixed-width canvas.
+    EXPECT_EQ(windowPixelToDesign({}, scene, 320, {64, 96}), Vec2(32, 432));
+}
+
+TEST(HostKeys, MapToTheirActions) {
+    EXPECT_EQ(hostKeyFor(SDLK_ESCAPE, false), HostKey::Pause);
+    EXPECT_EQ(hostKeyFor(SDLK_p, false), HostKey::Pause);
+    EXPECT_EQ(hostKeyFor(SDLK_F11, false), HostKey::Fullscreen);
+    EXPECT_EQ(hostKeyFor(SDLK_RETURN, true), HostKey::Fullscreen);
+    EXPECT_EQ(hostKeyFor(SDLK_RETURN, false), HostKey::None);  // Enter alone is no key of ours
+    EXPECT_EQ(hostKeyFor(SDLK_m, false), HostKey::Mute);
+    EXPECT_EQ(hostKeyFor(SDLK_F3, false), HostKey::Overlay);
+    EXPECT_EQ(hostKeyFor(SDLK_LEFT, false), HostKey::None);  // the arrows touch
+}
+
+TEST(HostMute, SilencesWithoutTheGameSeeingIt) {
+    auto inner = std::make_unique<RecordingAudio>();
+    RecordingAudio& real = *inner;
+    MuteSwitch audio(std::move(inner));
+    audio.setMusicVolume(0.8f);
+    audio.setEffectsVolume(0.6f);
+    audio.setMuted(true);
+    EXPECT_EQ(real.musicVolume(), 0.0f);
+    EXPECT_EQ(real.effectsVolume(), 0.0f);
+    EXPECT_EQ(audio.musicVolume(), 0.8f);  // the game sees what it set
+    // The game changing its volume while muted stays silent and is kept for later.
+    audio.setEffectsVolume(0.3f);
+    EXPECT_EQ(real.effectsVolume(), 0.0f);
+    EXPECT_EQ(audio.effectsVolume(), 0.3f);
+    audio.setMuted(false);
+    EXPECT_EQ(real.musicVolume(), 0.8f);
+    EXPECT_EQ(real.effectsVolume(), 0.3f);
+}
+
+}  // namespace
+}  // namespace bk::host
