@@ -35,12 +35,8 @@ bool BrakkelMain::init() {
     buildBackground();
     buildTitle();
 
-    auto listener = MultiTouchListener::create();
-    listener->onBegan = [this](const Touches& t) { touchesBegan(t); };
-    listener->onMoved = [this](const Touches& t) { touchesMoved(t); };
-    listener->onEnded = [this](const Touches& t) { touchesEnded(t); };
-    listener->onCancelled = [this](const Touches& t) { touchesCancelled(t); };
-    addTouchListener(listener);
+    setTouchMode(TouchMode::AllAtOnce);
+    setTouchEnabled(true);
     scheduleUpdate();
 
     readShipData();

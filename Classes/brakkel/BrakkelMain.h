@@ -31,6 +31,11 @@ public:
     void touchesMoved(const bk::Touches& touches);
     void touchesEnded(const bk::Touches& touches);
     void touchesCancelled(const bk::Touches& touches);
+    // The layer's all-at-once callbacks, handed to the four above.
+    void onTouchesBegan(const bk::Touches& touches) override { touchesBegan(touches); }
+    void onTouchesMoved(const bk::Touches& touches) override { touchesMoved(touches); }
+    void onTouchesEnded(const bk::Touches& touches) override { touchesEnded(touches); }
+    void onTouchesCancelled(const bk::Touches& touches) override { touchesCancelled(touches); }
 
     void touchingUpdate(float dt);
 
