@@ -131,13 +131,18 @@ int main(int argc, char** argv) {
     };
     bool quit = false;
     unsigned checksum = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration engineTime{};
     auto frame = [&](int n) {
         SDL_Event e;
         while (!headless && SDL_PollEvent(&e)) quit |= e.type == SDL_QUIT;
+        const auto t0 = Clock::now();
         place(n);
         director.mainLoop(1.0f / 60);
         renderer->beginFrame();
         director.drawScene(*renderer);
+        // Up to here the engine's own work: nodes, tree walk, vertices, SDL's queue.
+        engineTime += Clock::now() - t0;
         renderer->endFrame();
         // One pixel read a frame makes the frame's drawing finish inside the timing.
         checksum += renderer->readPixelAt(n % kWidth, kHeight / 2).r;
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
 
     int n = 0;
     for (; n < kWarmUpFrames && !quit; ++n) frame(n);
+    engineTime = {};
     const auto start = std::chrono::steady_clock::now();
     int timed = 0;
     for (; timed < frames && !quit; ++timed, ++n) frame(n);
@@ -153,8 +159,9 @@ int main(int argc, char** argv) {
 
     bk::log("bench_sprites: %s, %d draw calls a frame, checksum %u",
             renderer->rendererName().c_str(), renderer->lastFrameStats().drawCalls, checksum);
-    std::printf("brakkel sprites=%d scale=%g ms_per_frame=%.3f\n", count, spriteScale,
-                timed ? ms / timed : 0.0);
+    const double engineMs = std::chrono::duration<double, std::milli>(engineTime).count();
+    std::printf("brakkel sprites=%d scale=%g ms_per_frame=%.3f engine_ms=%.3f\n", count,
+                spriteScale, timed ? ms / timed : 0.0, timed ? engineMs / timed : 0.0);
     director.setRenderer(nullptr);
     bk::Director::resetInstance();
     return 0;
