@@ -47,6 +47,7 @@ struct Renderer::Impl {
     void flush();
     SDL_Texture* upload(const Texture* texture);
     void sweepUploads();
+    void forgetLastUpload();
     void applyClip();
     // The part of the current target drawing may touch, in pixels.
     SDL_Rect visibleRect() const;
@@ -84,6 +85,11 @@ struct Renderer::Impl {
     std::vector<SDL_Vertex> scratch;
 
     std::unordered_map<const Texture*, Gpu> uploads;
+    // The texture uploaded last, held until the frame ends so its address stays its own: runs of
+    // sprites of one picture skip the map and the owner checks.
+    std::shared_ptr<const Texture> lastTexture;
+    unsigned long lastVersion = 0;
+    SDL_Texture* lastUpload = nullptr;
     std::size_t uploadsAtSweep = 0;
     std::vector<SDL_Texture*> transient;  // uploads of unshared textures, freed after a flush
 

@@ -47,6 +47,7 @@ void finishOffscreenFrame(SDL_Renderer* sdl, bool software) {
 }  // namespace
 
 Renderer::Impl::~Impl() {
+    forgetLastUpload();
     for (auto& [key, gpu] : uploads)
         if (gpu.texture) SDL_DestroyTexture(gpu.texture);
     for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
@@ -204,6 +205,7 @@ void Renderer::Impl::end() {
     } else if (sdl) {
         finishOffscreenFrame(sdl, software);
     }
+    forgetLastUpload();
     sweepUploads();
 }
 
@@ -250,6 +252,8 @@ void Renderer::Impl::flush() {
 }
 
 SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
+    if (texture && texture == lastTexture.get() && texture->version() == lastVersion)
+        return lastUpload;
     if (!texture || texture->pixelWidth() <= 0 || texture->pixelHeight() <= 0) return nullptr;
     auto make = [&]() -> SDL_Texture* {
         SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
@@ -274,18 +278,31 @@ SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
     Gpu& gpu = uploads[texture];
     const bool same = !gpu.owner.expired() && gpu.owner.lock().get() == texture;
     // Up to date, or failed to upload (logged once): as it is.
-    if (same && gpu.version == texture->version()) return gpu.texture;
-    if (gpu.texture) {
-        if (gpu.texture == batchTexture) flush();
-        if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
-            SDL_UpdateTexture(gpu.texture, nullptr, texture->pixels().data(), gpu.w * 4);
-            gpu.version = texture->version();
-            return gpu.texture;
+    if (!(same && gpu.version == texture->version())) {
+        bool updated = false;
+        if (gpu.texture) {
+            if (gpu.texture == batchTexture) flush();
+            if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
+                SDL_UpdateTexture(gpu.texture, nullptr, texture->pixels().data(), gpu.w * 4);
+                gpu.version = texture->version();
+                updated = true;
+            } else {
+                SDL_DestroyTexture(gpu.texture);
+            }
         }
-        SDL_DestroyTexture(gpu.texture);
+        if (!updated)
+            gpu = Gpu{owner, texture->version(), texture->pixelWidth(), texture->pixelHeight(),
+                      make()};
     }
-    gpu = Gpu{owner, texture->version(), texture->pixelWidth(), texture->pixelHeight(), make()};
+    lastTexture = owner.lock();
+    lastVersion = gpu.version;
+    lastUpload = gpu.texture;
     return gpu.texture;
+}
+
+void Renderer::Impl::forgetLastUpload() {
+    lastTexture.reset();
+    lastUpload = nullptr;
 }
 
 void Renderer::Impl::sweepUploads() {
