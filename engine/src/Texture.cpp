@@ -118,9 +118,11 @@ void Texture::computeOpaqueBounds() {
     // Bounds of the non-transparent pixels along the axes and the two diagonals, in one pass.
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     int s0 = INT_MAX, s1 = INT_MIN, d0 = INT_MAX, d1 = INT_MIN;
+    bool allOpaque = w_ > 0 && h_ > 0;
     for (int y = 0; y < h_; ++y) {
         const uint8_t* row = &pixels_[static_cast<std::size_t>(y) * w_ * 4];
         for (int x = 0; x < w_; ++x) {
+            allOpaque &= row[x * 4 + 3] == 255;
             if (row[x * 4 + 3] == 0) continue;
             x0 = std::min(x0, x);
             x1 = std::max(x1, x);
@@ -132,6 +134,7 @@ void Texture::computeOpaqueBounds() {
             d1 = std::max(d1, x - y);
         }
     }
+    fullyOpaque_ = allOpaque;
     hull_.clear();
     if (x1 < x0) {
         opaque_ = {};

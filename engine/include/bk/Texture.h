@@ -50,6 +50,9 @@ public:
     Size contentSize() const { return {w_ / scale_, h_ / scale_}; }
     // The smallest rectangle holding every pixel with alpha > 0; empty when none has.
     const PixelRect& opaqueBounds() const { return opaque_; }
+    // Every pixel has alpha 255 (skies, backgrounds, panels): drawn untinted, no blending is
+    // needed.
+    bool isFullyOpaque() const { return fullyOpaque_; }
     // The mesh sprites draw when they show the whole picture: a convex polygon (pixels, origin
     // top-left, clockwise on screen) holding every non-transparent pixel with the reach of
     // linear filtering. The opaque bounds grown by a pixel, or the octagon that also cuts the
@@ -77,6 +80,7 @@ private:
     std::vector<Vec2> hull_;
     std::string path_;
     bool placeholder_ = false;
+    bool fullyOpaque_ = false;
     unsigned long version_ = 0;
 };
 

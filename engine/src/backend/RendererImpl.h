@@ -42,8 +42,12 @@ struct Renderer::Impl {
     void begin(Color4B clear);
     void end();
     // Appends pixel-space triangles, batching with what came before when texture and blend match.
-    void append(SDL_Texture* texture, BlendMode blend, const SDL_Vertex* v, int nv, const int* idx,
-                int ni);
+    void append(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* v, int nv,
+                const int* idx, int ni);
+    // How `blend` is drawn for these vertices: without blending where the result is the same
+    // (an opaque picture at full opacity), which spares the driver reading the target back.
+    SDL_BlendMode blendFor(const Texture* texture, BlendMode blend, const SDL_Vertex* v,
+                           int nv) const;
     void flush();
     SDL_Texture* upload(const Texture* texture);
     void sweepUploads();
@@ -79,7 +83,7 @@ struct Renderer::Impl {
     std::vector<Target> targets;
 
     SDL_Texture* batchTexture = nullptr;
-    BlendMode batchBlend = BlendMode::Normal;
+    SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<SDL_Vertex> scratch;

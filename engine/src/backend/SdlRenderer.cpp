@@ -218,7 +218,17 @@ void Renderer::Impl::clearTarget(Color4B c) {
 // --- batching
 // ----------------------------------------------------------------------------------------
 
-void Renderer::Impl::append(SDL_Texture* texture, BlendMode blend, const SDL_Vertex* v, int nv,
+SDL_BlendMode Renderer::Impl::blendFor(const Texture* texture, BlendMode blend, const SDL_Vertex* v,
+                                       int nv) const {
+    // The software renderer's blending of a full alpha is not exactly a copy; keep it blending.
+    if (blend != BlendMode::Normal || software || !texture || !texture->isFullyOpaque())
+        return sdlBlend(blend);
+    for (int i = 0; i < nv; ++i)
+        if (v[i].color.a != 255) return SDL_BLENDMODE_BLEND;
+    return SDL_BLENDMODE_NONE;
+}
+
+void Renderer::Impl::append(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* v, int nv,
                             const int* idx, int ni) {
     if (texture != batchTexture || blend != batchBlend) {
         flush();
@@ -234,9 +244,9 @@ void Renderer::Impl::append(SDL_Texture* texture, BlendMode blend, const SDL_Ver
 void Renderer::Impl::flush() {
     if (indices.empty()) return;
     if (batchTexture) {
-        SDL_SetTextureBlendMode(batchTexture, sdlBlend(batchBlend));
+        SDL_SetTextureBlendMode(batchTexture, batchBlend);
     } else {
-        SDL_SetRenderDrawBlendMode(sdl, sdlBlend(batchBlend));
+        SDL_SetRenderDrawBlendMode(sdl, batchBlend);
     }
     if (SDL_RenderGeometry(sdl, batchTexture, vertices.data(), static_cast<int>(vertices.size()),
                            indices.data(), static_cast<int>(indices.size())) != 0) {
