@@ -117,6 +117,15 @@ void Renderer::endFrame() {
     impl_->end();
 }
 
+void Renderer::setRecording(bool on) {
+    impl_->recording = on;
+    if (on) impl_->recorded.clear();
+}
+
+bool Renderer::replayRecording() {
+    return impl_->replay();
+}
+
 // --- drawing
 // -----------------------------------------------------------------------------------------
 

@@ -98,6 +98,23 @@ struct Renderer::Impl {
     std::vector<SDL_Texture*> transient;  // uploads of unshared textures, freed after a flush
 
     FrameStats stats, lastStats;
+
+    // A frame's calls to SDL, kept for replaying them bare (Renderer::setRecording).
+    struct Call {
+        SDL_Texture* target = nullptr;
+        bool clipped = false;
+        SDL_Rect clip{};
+        bool clear = false;  // a clear to `color`, else triangles
+        SDL_Color color{};
+        SDL_Texture* texture = nullptr;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    };
+    bool recording = false;
+    std::vector<Call> recorded;
+    void record(Call call);
+    bool replay();
 };
 
 }  // namespace bk

@@ -180,6 +180,7 @@ void Renderer::Impl::begin(Color4B clear) {
         if ((ow != width || oh != height) && ow > 0 && oh > 0) makeFrame(ow, oh);
     }
     while (targets.size() > 1) popTarget();
+    if (recording) recorded.clear();
     targets.front().clips.clear();
     SDL_SetRenderTarget(sdl, targets.front().texture);
     applyClip();
@@ -213,6 +214,43 @@ void Renderer::Impl::clearTarget(Color4B c) {
     flush();
     SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
     SDL_RenderClear(sdl);
+    if (recording) {
+        Call call;
+        call.clear = true;
+        call.color = {c.r, c.g, c.b, c.a};
+        record(std::move(call));
+    }
+}
+
+void Renderer::Impl::record(Call call) {
+    call.target = SDL_GetRenderTarget(sdl);
+    call.clipped = SDL_RenderIsClipEnabled(sdl) == SDL_TRUE;
+    if (call.clipped) SDL_RenderGetClipRect(sdl, &call.clip);
+    recorded.push_back(std::move(call));
+}
+
+bool Renderer::Impl::replay() {
+    if (recorded.empty()) return false;
+    for (const Call& c : recorded) {
+        SDL_SetRenderTarget(sdl, c.target);
+        SDL_RenderSetClipRect(sdl, c.clipped ? &c.clip : nullptr);
+        if (c.clear) {
+            SDL_SetRenderDrawColor(sdl, c.color.r, c.color.g, c.color.b, c.color.a);
+            SDL_RenderClear(sdl);
+            continue;
+        }
+        if (c.texture) {
+            SDL_SetTextureBlendMode(c.texture, c.blend);
+        } else {
+            SDL_SetRenderDrawBlendMode(sdl, c.blend);
+        }
+        SDL_RenderGeometry(sdl, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()),
+                           c.indices.data(), static_cast<int>(c.indices.size()));
+    }
+    SDL_SetRenderTarget(sdl, targets.front().texture);
+    applyClip();
+    end();
+    return true;
 }
 
 // --- batching
@@ -255,6 +293,16 @@ void Renderer::Impl::flush() {
         told = true;
     }
     ++stats.drawCalls;
+    // A transient upload is freed below; its calls cannot be replayed.
+    if (recording &&
+        std::find(transient.begin(), transient.end(), batchTexture) == transient.end()) {
+        Call call;
+        call.texture = batchTexture;
+        call.blend = batchBlend;
+        call.vertices = vertices;
+        call.indices = indices;
+        record(std::move(call));
+    }
     vertices.clear();
     indices.clear();
     for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
