@@ -66,12 +66,16 @@ Ref<Texture> Texture::loadFromPath(const std::string& path) {
         log("texture: cannot read picture \"%s\": %s", path.c_str(), IMG_GetError());
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    // Most pictures decode as RGBA already; only the others take a converted copy.
+    SDL_Surface* rgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? loaded
+                            : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    if (rgba != loaded) SDL_FreeSurface(loaded);
     if (!rgba) {
         log("texture: cannot convert picture \"%s\": %s", path.c_str(), SDL_GetError());
         return nullptr;
     }
+    // Rows straight into the texture: one decoded copy alive at a time besides SDL's surface.
     std::vector<uint8_t> tight(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
     const auto* src = static_cast<const uint8_t*>(rgba->pixels);
     for (int y = 0; y < rgba->h; ++y) {
@@ -79,8 +83,11 @@ Ref<Texture> Texture::loadFromPath(const std::string& path) {
                     src + static_cast<std::size_t>(y) * rgba->pitch,
                     static_cast<std::size_t>(rgba->w) * 4);
     }
-    auto t = fromPixels(tight.data(), rgba->w, rgba->h);
+    const int w = rgba->w, h = rgba->h;
     SDL_FreeSurface(rgba);
+    auto t = std::make_shared<Texture>();
+    t->scale_ = defaultScale();
+    t->adoptPixels(std::move(tight), w, h);
     t->path_ = path;
     return t;
 }
@@ -101,9 +108,13 @@ Ref<Texture> Texture::placeholder(Color4B c) {
 
 void Texture::setPixels(const uint8_t* rgba, int w, int h) {
     if (w <= 0 || h <= 0 || !rgba) w = h = 0;
+    adoptPixels(std::vector<uint8_t>(rgba, rgba + static_cast<std::size_t>(w) * h * 4), w, h);
+}
+
+void Texture::adoptPixels(std::vector<uint8_t> rgba, int w, int h) {
     w_ = w;
     h_ = h;
-    pixels_.assign(rgba, rgba + static_cast<std::size_t>(w) * h * 4);
+    pixels_ = std::move(rgba);
     computeOpaqueBounds();
     ++version_;
 }

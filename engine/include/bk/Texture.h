@@ -72,6 +72,8 @@ public:
 
 private:
     void computeOpaqueBounds();
+    // Takes `rgba` (w * h * 4 bytes) as the pixels without copying them.
+    void adoptPixels(std::vector<uint8_t> rgba, int w, int h);
 
     int w_ = 0, h_ = 0;
     float scale_ = 2;
