@@ -6,8 +6,12 @@
 // Each row brings its scene to the state it measures, then times frames from there. Counters:
 // draw_calls, triangles and culled_quads of the renderer, averaged over the timed frames. Wall
 // time decides the iteration count: much of the drawing runs on the driver's threads.
+// bare_ms is one recorded frame of the row sent again through SDL alone (the same triangles,
+// textures, blend modes and clips), and engine_over_bare the row's frame time over it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -188,6 +192,8 @@ void measureFrames(benchmark::State& state, const std::string& scene, const Prep
         return;
     }
     double drawCalls = 0, triangles = 0, culled = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
     for (auto _ : state) {
         game.frame();
         const Renderer::FrameStats& stats = renderer->lastFrameStats();
@@ -195,7 +201,27 @@ void measureFrames(benchmark::State& state, const std::string& scene, const Prep
         triangles += stats.triangles;
         culled += stats.culledQuads;
     }
+    const double frames =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double engineMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+
+    // The same triangles from bare SDL: one frame recorded, then sent again as often, each with
+    // the same one-pixel read.
+    renderer->setRecording(true);
+    game.frame();
+    renderer->setRecording(false);
+    const int replays = static_cast<int>(std::min(frames, 300.0));
+    const auto bareStart = Clock::now();
+    for (int i = 0; i < replays; ++i) {
+        renderer->replayRecording();
+        benchmark::DoNotOptimize(renderer->readPixelAt(i % 640, 480));
+    }
+    const double bareMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count() / replays;
     using benchmark::Counter;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["engine_over_bare"] = bareMs > 0 ? engineMs / bareMs : 0;
     state.counters["draw_calls"] = Counter(drawCalls, Counter::kAvgIterations);
     state.counters["triangles"] = Counter(triangles, Counter::kAvgIterations);
     state.counters["culled_quads"] = Counter(culled, Counter::kAvgIterations);

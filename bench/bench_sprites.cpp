@@ -1,8 +1,9 @@
 // Sprite throughput: N rotated, scaled, tinted sprites of one 64 x 64 picture, moving every
 // frame, in a 640 x 960 window (or offscreen with --headless). Prints one line:
 //   brakkel sprites=N ms_per_frame=X
-// Environment: SPRITES (default 2000), FRAMES (default 600), SPRITE_PNG (default: a soft-edged
-// disc made in memory). See bench/README.
+// Environment: SPRITES (default 2000), FRAMES (default 600), SPRITE_SCALE (default 1, multiplies
+// every sprite's scale: small sprites make the per-sprite cost dominate), SPRITE_PNG (default: a
+// soft-edged disc made in memory). See bench/README.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -37,6 +38,18 @@ int envInt(const char* name, int fallback) {
     return static_cast<int>(n);
 }
 
+float envScale(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return 1;
+    char* end = nullptr;
+    const float f = std::strtof(v, &end);
+    if (*end != '\0' || !(f > 0 && f <= 100)) {
+        std::fprintf(stderr, "bench_sprites: %s=%s is not a scale above 0; using 1\n", name, v);
+        return 1;
+    }
+    return f;
+}
+
 // White, opaque inside radius 28, fading out to nothing at 32.
 bk::Ref<bk::Texture> softDisc() {
     std::vector<uint8_t> px(64 * 64 * 4);
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
     }
     const int count = envInt("SPRITES", 2000);
     const int frames = std::max(1, envInt("FRAMES", 600));
+    const float spriteScale = envScale("SPRITE_SCALE");
 
     auto& director = bk::Director::getInstance();
     director.setFrameSize({kWidth, kHeight});
@@ -97,7 +111,7 @@ int main(int argc, char** argv) {
     sprites.reserve(count);
     for (int i = 0; i < count; ++i) {
         auto s = bk::Sprite::createWithTexture(picture);
-        s->setScale(0.5f + static_cast<float>(i % 7) / 10);
+        s->setScale((0.5f + static_cast<float>(i % 7) / 10) * spriteScale);
         const uint8_t g = static_cast<uint8_t>(255 * (i % 5) / 5);
         s->setColor({255, g, static_cast<uint8_t>(255 - g)});
         s->setOpacity(204);  // 0.8
@@ -117,13 +131,18 @@ int main(int argc, char** argv) {
     };
     bool quit = false;
     unsigned checksum = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration engineTime{};
     auto frame = [&](int n) {
         SDL_Event e;
         while (!headless && SDL_PollEvent(&e)) quit |= e.type == SDL_QUIT;
+        const auto t0 = Clock::now();
         place(n);
         director.mainLoop(1.0f / 60);
         renderer->beginFrame();
         director.drawScene(*renderer);
+        // Up to here the engine's own work: nodes, tree walk, vertices, SDL's queue.
+        engineTime += Clock::now() - t0;
         renderer->endFrame();
         // One pixel read a frame makes the frame's drawing finish inside the timing.
         checksum += renderer->readPixelAt(n % kWidth, kHeight / 2).r;
@@ -131,6 +150,7 @@ int main(int argc, char** argv) {
 
     int n = 0;
     for (; n < kWarmUpFrames && !quit; ++n) frame(n);
+    engineTime = {};
     const auto start = std::chrono::steady_clock::now();
     int timed = 0;
     for (; timed < frames && !quit; ++timed, ++n) frame(n);
@@ -139,7 +159,9 @@ int main(int argc, char** argv) {
 
     bk::log("bench_sprites: %s, %d draw calls a frame, checksum %u",
             renderer->rendererName().c_str(), renderer->lastFrameStats().drawCalls, checksum);
-    std::printf("brakkel sprites=%d ms_per_frame=%.3f\n", count, timed ? ms / timed : 0.0);
+    const double engineMs = std::chrono::duration<double, std::milli>(engineTime).count();
+    std::printf("brakkel sprites=%d scale=%g ms_per_frame=%.3f engine_ms=%.3f\n", count,
+                spriteScale, timed ? ms / timed : 0.0, timed ? engineMs / timed : 0.0);
     director.setRenderer(nullptr);
     bk::Director::resetInstance();
     return 0;

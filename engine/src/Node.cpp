@@ -30,6 +30,7 @@ Node::~Node() {
 // --- transform -----------------------------------------------------------------------------------
 
 AffineTransform Node::nodeToParentTransform() const {
+    if (!transformDirty_) return toParent_;
     const Vec2 anchorPts = getAnchorPointInPoints();
     Vec2 pos = position_;
     if (ignoreAnchor_) pos += anchorPts;
@@ -38,6 +39,8 @@ AffineTransform Node::nodeToParentTransform() const {
     if (scaleX_ != 1 || scaleY_ != 1) t = t * AffineTransform::scaling(scaleX_, scaleY_);
     if (anchorPts.x != 0 || anchorPts.y != 0)
         t = t * AffineTransform::translation(-anchorPts.x, -anchorPts.y);
+    toParent_ = t;
+    transformDirty_ = false;
     return t;
 }
 
@@ -160,6 +163,15 @@ void Node::setLocalZOrder(int z) {
         parent_->reorderChild(this, z);
     else
         z_ = z;
+}
+
+bool Node::childrenInDrawOrder() const {
+    for (std::size_t i = 1; i < children_.size(); ++i) {
+        const Node* a = children_[i - 1].get();
+        const Node* b = children_[i].get();
+        if (a->z_ != b->z_ ? a->z_ > b->z_ : a->arrival_ > b->arrival_) return false;
+    }
+    return true;
 }
 
 std::vector<Node*> Node::sortedChildren() const {
@@ -310,6 +322,16 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8
     const uint8_t passOpacity = cascadeOpacity_ ? opacity : 255;
     const Color3B passColor = cascadeColor_ ? color : Color3B::white();
 
+    if (childrenInDrawOrder()) {
+        // No copy: the list is walked by index, so a draw that changes it cannot run off its end.
+        std::size_t i = 0;
+        for (; i < children_.size() && children_[i]->z_ < 0; ++i)
+            children_[i]->visit(renderer, world, passOpacity, passColor);
+        draw(renderer, world, opacity, color);
+        for (; i < children_.size(); ++i)
+            children_[i]->visit(renderer, world, passOpacity, passColor);
+        return;
+    }
     std::vector<Node*> kids = sortedChildren();
     std::size_t i = 0;
     for (; i < kids.size() && kids[i]->z_ < 0; ++i)

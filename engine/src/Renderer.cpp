@@ -118,6 +118,15 @@ void Renderer::endFrame() {
     impl_->end();
 }
 
+void Renderer::setRecording(bool on) {
+    impl_->recording = on;
+    if (on) impl_->recorded.clear();
+}
+
+bool Renderer::replayRecording() {
+    return impl_->replay();
+}
+
 // --- drawing
 // -----------------------------------------------------------------------------------------
 
@@ -137,7 +146,7 @@ void Renderer::drawQuad(const Texture* texture, const Vertex quad[4], BlendMode 
     }
     SDL_Texture* st = nullptr;
     if (texture && !(st = m.upload(texture))) return;
-    m.append(st, blend, v, 4, kQuadIndices, 6);
+    m.append(st, m.blendFor(texture, blend, v, 4), v, 4, kQuadIndices, 6);
 }
 
 void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
@@ -167,7 +176,8 @@ void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
     }
     SDL_Texture* st = nullptr;
     if (texture && !(st = m.upload(texture))) return;
-    m.append(st, blend, m.scratch.data(), static_cast<int>(vertexCount), indices,
+    const int nv = static_cast<int>(vertexCount);
+    m.append(st, m.blendFor(texture, blend, m.scratch.data(), nv), m.scratch.data(), nv, indices,
              static_cast<int>(indexCount));
 }
 
@@ -190,7 +200,7 @@ void Renderer::fillFrame(Color4B color) {
     const SDL_Color c{color.r, color.g, color.b, color.a};
     const SDL_Vertex v[4] = {
         {{0, h}, c, {0, 0}}, {{w, h}, c, {0, 0}}, {{0, 0}, c, {0, 0}}, {{w, 0}, c, {0, 0}}};
-    m.append(nullptr, BlendMode::Normal, v, 4, kQuadIndices, 6);
+    m.append(nullptr, SDL_BLENDMODE_BLEND, v, 4, kQuadIndices, 6);
     m.flush();
     m.applyClip();
 }

@@ -66,12 +66,16 @@ Ref<Texture> Texture::loadFromPath(const std::string& path) {
         log("texture: cannot read picture \"%s\": %s", path.c_str(), IMG_GetError());
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    // Most pictures decode as RGBA already; only the others take a converted copy.
+    SDL_Surface* rgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? loaded
+                            : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    if (rgba != loaded) SDL_FreeSurface(loaded);
     if (!rgba) {
         log("texture: cannot convert picture \"%s\": %s", path.c_str(), SDL_GetError());
         return nullptr;
     }
+    // Rows straight into the texture: one decoded copy alive at a time besides SDL's surface.
     std::vector<uint8_t> tight(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
     const auto* src = static_cast<const uint8_t*>(rgba->pixels);
     for (int y = 0; y < rgba->h; ++y) {
@@ -79,8 +83,11 @@ Ref<Texture> Texture::loadFromPath(const std::string& path) {
                     src + static_cast<std::size_t>(y) * rgba->pitch,
                     static_cast<std::size_t>(rgba->w) * 4);
     }
-    auto t = fromPixels(tight.data(), rgba->w, rgba->h);
+    const int w = rgba->w, h = rgba->h;
     SDL_FreeSurface(rgba);
+    auto t = std::make_shared<Texture>();
+    t->scale_ = defaultScale();
+    t->adoptPixels(std::move(tight), w, h);
     t->path_ = path;
     return t;
 }
@@ -101,9 +108,13 @@ Ref<Texture> Texture::placeholder(Color4B c) {
 
 void Texture::setPixels(const uint8_t* rgba, int w, int h) {
     if (w <= 0 || h <= 0 || !rgba) w = h = 0;
+    adoptPixels(std::vector<uint8_t>(rgba, rgba + static_cast<std::size_t>(w) * h * 4), w, h);
+}
+
+void Texture::adoptPixels(std::vector<uint8_t> rgba, int w, int h) {
     w_ = w;
     h_ = h;
-    pixels_.assign(rgba, rgba + static_cast<std::size_t>(w) * h * 4);
+    pixels_ = std::move(rgba);
     computeOpaqueBounds();
     ++version_;
 }
@@ -118,9 +129,11 @@ void Texture::computeOpaqueBounds() {
     // Bounds of the non-transparent pixels along the axes and the two diagonals, in one pass.
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     int s0 = INT_MAX, s1 = INT_MIN, d0 = INT_MAX, d1 = INT_MIN;
+    bool allOpaque = w_ > 0 && h_ > 0;
     for (int y = 0; y < h_; ++y) {
         const uint8_t* row = &pixels_[static_cast<std::size_t>(y) * w_ * 4];
         for (int x = 0; x < w_; ++x) {
+            allOpaque &= row[x * 4 + 3] == 255;
             if (row[x * 4 + 3] == 0) continue;
             x0 = std::min(x0, x);
             x1 = std::max(x1, x);
@@ -132,6 +145,7 @@ void Texture::computeOpaqueBounds() {
             d1 = std::max(d1, x - y);
         }
     }
+    fullyOpaque_ = allOpaque;
     hull_.clear();
     if (x1 < x0) {
         opaque_ = {};

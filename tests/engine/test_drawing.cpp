@@ -295,6 +295,31 @@ TEST_P(Drawing, TransparentMarginsAreNotDrawnButPlacementStays) {
     EXPECT_EQ(renderer().lastFrameStats().triangles, 0);
 }
 
+TEST_P(Drawing, OpaquePicturesStillBlendWhenFadedOrAdded) {
+    EXPECT_TRUE(solidPicture(4, 4, kRed)->isFullyOpaque());
+    EXPECT_FALSE(makePicture(4, 4, [](int x, int y) {
+                     return x == 3 && y == 0 ? Color4B{255, 0, 0, 254} : kRed;
+                 })->isFullyOpaque());
+    EXPECT_FALSE(Texture::fromPixels(nullptr, 0, 0)->isFullyOpaque());
+
+    // Over a blue field: at full opacity the picture replaces it; faded or additive it mixes.
+    scene().addChild(ColorLayer::create(kBlue, 320, 480));
+    auto add = [&](Vec2 at, uint8_t opacity, BlendMode blend) {
+        auto s = Sprite::createWithTexture(solidPicture(32, 32, kRed));
+        s->setPosition(at);
+        s->setOpacity(opacity);
+        s->setBlendMode(blend);
+        scene().addChild(s);
+    };
+    add({50, 50}, 255, BlendMode::Normal);
+    add({150, 50}, 128, BlendMode::Normal);
+    add({250, 50}, 255, BlendMode::Additive);
+    drawFrame();
+    EXPECT_EQ(at({50, 50}), kRed);
+    EXPECT_TRUE(near(at({150, 50}), {128, 0, 127, 255}, 3));
+    EXPECT_TRUE(near(at({250, 50}), {255, 0, 255, 255}, 3));
+}
+
 TEST_P(Drawing, PictureFilesSubRectanglesAndTheCache) {
     bk::testing::TempDir dir;
     {

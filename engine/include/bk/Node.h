@@ -39,35 +39,51 @@ public:
     Node& operator=(const Node&) = delete;
 
     // --- transform ---------------------------------------------------------------
-    void setPosition(Vec2 p) { position_ = p; }
-    void setPosition(float x, float y) { position_ = {x, y}; }
+    void setPosition(Vec2 p) {
+        position_ = p;
+        transformDirty_ = true;
+    }
+    void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
     Vec2 getPosition() const { return position_; }
     float getPositionX() const { return position_.x; }
     float getPositionY() const { return position_.y; }
-    void setPositionX(float x) { position_.x = x; }
-    void setPositionY(float y) { position_.y = y; }
-    void setAnchorPoint(Vec2 a) { anchor_ = a; }
+    void setPositionX(float x) { setPosition(Vec2{x, position_.y}); }
+    void setPositionY(float y) { setPosition(Vec2{position_.x, y}); }
+    void setAnchorPoint(Vec2 a) {
+        anchor_ = a;
+        transformDirty_ = true;
+    }
     Vec2 getAnchorPoint() const { return anchor_; }
     Vec2 getAnchorPointInPoints() const {
         return {anchor_.x * size_.width, anchor_.y * size_.height};
     }
-    virtual void setContentSize(Size s) { size_ = s; }
+    virtual void setContentSize(Size s) {
+        size_ = s;
+        transformDirty_ = true;
+    }
     Size getContentSize() const { return size_; }
-    void setScale(float s) { scaleX_ = scaleY_ = s; }
+    void setScale(float s) { setScale(s, s); }
     void setScale(float sx, float sy) {
         scaleX_ = sx;
         scaleY_ = sy;
+        transformDirty_ = true;
     }
-    void setScaleX(float s) { scaleX_ = s; }
-    void setScaleY(float s) { scaleY_ = s; }
+    void setScaleX(float s) { setScale(s, scaleY_); }
+    void setScaleY(float s) { setScale(scaleX_, s); }
     float getScale() const { return scaleX_; }  // meaningful when x and y agree
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
-    void setRotation(float degrees) { rotation_ = degrees; }  // clockwise-positive
+    void setRotation(float degrees) {  // clockwise-positive
+        rotation_ = degrees;
+        transformDirty_ = true;
+    }
     float getRotation() const { return rotation_; }
     // When set (layers, scenes), the position places the lower-left corner and the anchor is
     // only the pivot of scaling and rotation.
-    void setIgnoreAnchorPointForPosition(bool ignore) { ignoreAnchor_ = ignore; }
+    void setIgnoreAnchorPointForPosition(bool ignore) {
+        ignoreAnchor_ = ignore;
+        transformDirty_ = true;
+    }
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
 
     AffineTransform nodeToParentTransform() const;
@@ -177,6 +193,8 @@ private:
     void detachChild(std::size_t index, bool cleanup);
     // The last owner let go and the destructors are running.
     bool isBeingDestroyed() const;
+    // Children already stand in drawing order (the usual case): no sorted copy is needed.
+    bool childrenInDrawOrder() const;
     // False (and an engine-misuse report) when `what` cannot be started on this node any more.
     bool usable(const char* what) const;
 
@@ -185,6 +203,9 @@ private:
     Size size_;
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     bool ignoreAnchor_ = false;
+    // nodeToParentTransform, remade only after one of the values above changed.
+    mutable bool transformDirty_ = true;
+    mutable AffineTransform toParent_;
     bool visible_ = true;
     uint8_t opacity_ = 255;
     Color3B color_;

@@ -134,6 +134,14 @@ public:
     // Counts of the last finished frame.
     const FrameStats& lastFrameStats() const;
 
+    // For measuring the engine against bare SDL: while recording, each frame begun keeps its
+    // calls to SDL (clears, clip rectangles, triangles with their texture and blend mode) in
+    // place of the last frame's. replayRecording sends the kept frame to SDL again with nothing
+    // of the engine in between, as a program drawing the same triangles with SDL alone would,
+    // and finishes it like endFrame; false when nothing was recorded.
+    void setRecording(bool on);
+    bool replayRecording();
+
     // Engine internals (render textures, texture upload); not for game code.
     struct Impl;
     Impl& impl() { return *impl_; }

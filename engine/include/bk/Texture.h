@@ -50,6 +50,9 @@ public:
     Size contentSize() const { return {w_ / scale_, h_ / scale_}; }
     // The smallest rectangle holding every pixel with alpha > 0; empty when none has.
     const PixelRect& opaqueBounds() const { return opaque_; }
+    // Every pixel has alpha 255 (skies, backgrounds, panels): drawn untinted, no blending is
+    // needed.
+    bool isFullyOpaque() const { return fullyOpaque_; }
     // The mesh sprites draw when they show the whole picture: a convex polygon (pixels, origin
     // top-left, clockwise on screen) holding every non-transparent pixel with the reach of
     // linear filtering. The opaque bounds grown by a pixel, or the octagon that also cuts the
@@ -69,6 +72,8 @@ public:
 
 private:
     void computeOpaqueBounds();
+    // Takes `rgba` (w * h * 4 bytes) as the pixels without copying them.
+    void adoptPixels(std::vector<uint8_t> rgba, int w, int h);
 
     int w_ = 0, h_ = 0;
     float scale_ = 2;
@@ -77,6 +82,7 @@ private:
     std::vector<Vec2> hull_;
     std::string path_;
     bool placeholder_ = false;
+    bool fullyOpaque_ = false;
     unsigned long version_ = 0;
 };
 

@@ -43,11 +43,16 @@ struct Renderer::Impl {
     void begin(Color4B clear);
     void end();
     // Appends pixel-space triangles, batching with what came before when texture and blend match.
-    void append(SDL_Texture* texture, BlendMode blend, const SDL_Vertex* v, int nv, const int* idx,
-                int ni);
+    void append(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* v, int nv,
+                const int* idx, int ni);
+    // How `blend` is drawn for these vertices: without blending where the result is the same
+    // (an opaque picture at full opacity), which spares the driver reading the target back.
+    SDL_BlendMode blendFor(const Texture* texture, BlendMode blend, const SDL_Vertex* v,
+                           int nv) const;
     void flush();
     SDL_Texture* upload(const Texture* texture);
     void sweepUploads();
+    void forgetLastUpload();
     void applyClip();
     // The part of the current target drawing may touch, in pixels.
     SDL_Rect visibleRect() const;
@@ -88,16 +93,38 @@ struct Renderer::Impl {
     std::vector<Target> targets;
 
     SDL_Texture* batchTexture = nullptr;
-    BlendMode batchBlend = BlendMode::Normal;
+    SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<SDL_Vertex> scratch;
 
     std::unordered_map<const Texture*, Gpu> uploads;
+    // The texture uploaded last, held until the frame ends so its address stays its own: runs of
+    // sprites of one picture skip the map and the owner checks.
+    std::shared_ptr<const Texture> lastTexture;
+    unsigned long lastVersion = 0;
+    SDL_Texture* lastUpload = nullptr;
     std::size_t uploadsAtSweep = 0;
     std::vector<SDL_Texture*> transient;  // uploads of unshared textures, freed after a flush
 
     FrameStats stats, lastStats;
+
+    // A frame's calls to SDL, kept for replaying them bare (Renderer::setRecording).
+    struct Call {
+        SDL_Texture* target = nullptr;
+        bool clipped = false;
+        SDL_Rect clip{};
+        bool clear = false;  // a clear to `color`, else triangles
+        SDL_Color color{};
+        SDL_Texture* texture = nullptr;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    };
+    bool recording = false;
+    std::vector<Call> recorded;
+    void record(Call call);
+    bool replay();
 };
 
 }  // namespace bk

@@ -47,6 +47,7 @@ void finishOffscreenFrame(SDL_Renderer* sdl, bool software) {
 }  // namespace
 
 Renderer::Impl::~Impl() {
+    forgetLastUpload();
     for (auto& [key, gpu] : uploads)
         if (gpu.texture) SDL_DestroyTexture(gpu.texture);
     for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
@@ -179,6 +180,7 @@ void Renderer::Impl::begin(Color4B clear) {
         if ((ow != width || oh != height) && ow > 0 && oh > 0) makeFrame(ow, oh);
     }
     while (targets.size() > 1) popTarget();
+    if (recording) recorded.clear();
     targets.front().clips.clear();
     SDL_SetRenderTarget(sdl, targets.front().texture);
     applyClip();
@@ -204,6 +206,7 @@ void Renderer::Impl::end() {
     } else if (sdl) {
         finishOffscreenFrame(sdl, software);
     }
+    forgetLastUpload();
     sweepUploads();
 }
 
@@ -211,12 +214,59 @@ void Renderer::Impl::clearTarget(Color4B c) {
     flush();
     SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
     SDL_RenderClear(sdl);
+    if (recording) {
+        Call call;
+        call.clear = true;
+        call.color = {c.r, c.g, c.b, c.a};
+        record(std::move(call));
+    }
+}
+
+void Renderer::Impl::record(Call call) {
+    call.target = SDL_GetRenderTarget(sdl);
+    call.clipped = SDL_RenderIsClipEnabled(sdl) == SDL_TRUE;
+    if (call.clipped) SDL_RenderGetClipRect(sdl, &call.clip);
+    recorded.push_back(std::move(call));
+}
+
+bool Renderer::Impl::replay() {
+    if (recorded.empty()) return false;
+    for (const Call& c : recorded) {
+        SDL_SetRenderTarget(sdl, c.target);
+        SDL_RenderSetClipRect(sdl, c.clipped ? &c.clip : nullptr);
+        if (c.clear) {
+            SDL_SetRenderDrawColor(sdl, c.color.r, c.color.g, c.color.b, c.color.a);
+            SDL_RenderClear(sdl);
+            continue;
+        }
+        if (c.texture) {
+            SDL_SetTextureBlendMode(c.texture, c.blend);
+        } else {
+            SDL_SetRenderDrawBlendMode(sdl, c.blend);
+        }
+        SDL_RenderGeometry(sdl, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()),
+                           c.indices.data(), static_cast<int>(c.indices.size()));
+    }
+    SDL_SetRenderTarget(sdl, targets.front().texture);
+    applyClip();
+    end();
+    return true;
 }
 
 // --- batching
 // ----------------------------------------------------------------------------------------
 
-void Renderer::Impl::append(SDL_Texture* texture, BlendMode blend, const SDL_Vertex* v, int nv,
+SDL_BlendMode Renderer::Impl::blendFor(const Texture* texture, BlendMode blend, const SDL_Vertex* v,
+                                       int nv) const {
+    // The software renderer's blending of a full alpha is not exactly a copy; keep it blending.
+    if (blend != BlendMode::Normal || software || !texture || !texture->isFullyOpaque())
+        return sdlBlend(blend);
+    for (int i = 0; i < nv; ++i)
+        if (v[i].color.a != 255) return SDL_BLENDMODE_BLEND;
+    return SDL_BLENDMODE_NONE;
+}
+
+void Renderer::Impl::append(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* v, int nv,
                             const int* idx, int ni) {
     if (texture != batchTexture || blend != batchBlend) {
         flush();
@@ -232,9 +282,9 @@ void Renderer::Impl::append(SDL_Texture* texture, BlendMode blend, const SDL_Ver
 void Renderer::Impl::flush() {
     if (indices.empty()) return;
     if (batchTexture) {
-        SDL_SetTextureBlendMode(batchTexture, sdlBlend(batchBlend));
+        SDL_SetTextureBlendMode(batchTexture, batchBlend);
     } else {
-        SDL_SetRenderDrawBlendMode(sdl, sdlBlend(batchBlend));
+        SDL_SetRenderDrawBlendMode(sdl, batchBlend);
     }
     if (SDL_RenderGeometry(sdl, batchTexture, vertices.data(), static_cast<int>(vertices.size()),
                            indices.data(), static_cast<int>(indices.size())) != 0) {
@@ -243,6 +293,16 @@ void Renderer::Impl::flush() {
         told = true;
     }
     ++stats.drawCalls;
+    // A transient upload is freed below; its calls cannot be replayed.
+    if (recording &&
+        std::find(transient.begin(), transient.end(), batchTexture) == transient.end()) {
+        Call call;
+        call.texture = batchTexture;
+        call.blend = batchBlend;
+        call.vertices = vertices;
+        call.indices = indices;
+        record(std::move(call));
+    }
     vertices.clear();
     indices.clear();
     for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
@@ -250,6 +310,8 @@ void Renderer::Impl::flush() {
 }
 
 SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
+    if (texture && texture == lastTexture.get() && texture->version() == lastVersion)
+        return lastUpload;
     if (!texture || texture->pixelWidth() <= 0 || texture->pixelHeight() <= 0) return nullptr;
     auto make = [&]() -> SDL_Texture* {
         SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
@@ -274,18 +336,31 @@ SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
     Gpu& gpu = uploads[texture];
     const bool same = !gpu.owner.expired() && gpu.owner.lock().get() == texture;
     // Up to date, or failed to upload (logged once): as it is.
-    if (same && gpu.version == texture->version()) return gpu.texture;
-    if (gpu.texture) {
-        if (gpu.texture == batchTexture) flush();
-        if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
-            SDL_UpdateTexture(gpu.texture, nullptr, texture->pixels().data(), gpu.w * 4);
-            gpu.version = texture->version();
-            return gpu.texture;
+    if (!(same && gpu.version == texture->version())) {
+        bool updated = false;
+        if (gpu.texture) {
+            if (gpu.texture == batchTexture) flush();
+            if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
+                SDL_UpdateTexture(gpu.texture, nullptr, texture->pixels().data(), gpu.w * 4);
+                gpu.version = texture->version();
+                updated = true;
+            } else {
+                SDL_DestroyTexture(gpu.texture);
+            }
         }
-        SDL_DestroyTexture(gpu.texture);
+        if (!updated)
+            gpu = Gpu{owner, texture->version(), texture->pixelWidth(), texture->pixelHeight(),
+                      make()};
     }
-    gpu = Gpu{owner, texture->version(), texture->pixelWidth(), texture->pixelHeight(), make()};
+    lastTexture = owner.lock();
+    lastVersion = gpu.version;
+    lastUpload = gpu.texture;
     return gpu.texture;
+}
+
+void Renderer::Impl::forgetLastUpload() {
+    lastTexture.reset();
+    lastUpload = nullptr;
 }
 
 void Renderer::Impl::sweepUploads() {
