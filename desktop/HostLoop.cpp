@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <csignal>
+#include <thread>
+
+#include "HostRun.h"
+#include "bk/Director.h"
+#include "bk/Log.h"
+#include "bk/Scene.h"
+
+namespace bk::host {
+
+namespace {
+// Waking a little before the frame is due leaves the rest to vsync where there is one.
+constexpr auto kPacingMargin = std::chrono::milliseconds(1);
+}  // namespace
+
+// --- the loop ----------------------------------------------------------------------------------
+
+void Host::loop() {
+    Director& director = Director::getInstance();
+    const double interval =
+        director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
+    Clock::time_point previous = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(interval));
+    for (frame_ = 0;; ++frame_) {
+        const Clock::time_point start = Clock::now();
+        bool quit = false;
+        if (!options_.headless && pollWindow()) {
+            quit = true;
+            TouchEvent closed;
+            closed.kind = TouchEvent::Kind::Quit;
+            deliver(closed, Lifecycle::Cause::Window);
+        }
+        quit = playScript() || quit;
+        if (const int stopBy = StopSignals::pending(); stopBy != 0 && !quit) {
+            quit = true;
+            bk::log("host: frame %ld: %s, stopping", frame_,
+                    stopBy == SIGINT ? "SIGINT" : "SIGTERM");
+            TouchEvent stop;
+            stop.kind = TouchEvent::Kind::Quit;
+            deliver(stop, Lifecycle::Cause::Window);
+        }
+
+        float dt = kHeadlessFrameTime;
+        if (!options_.headless) {
+            dt = std::chrono::duration<float>(start - previous).count();
+            dt = std::clamp(dt, 0.0f, kMaxFrameTime);
+        }
+        previous = start;
+        director.mainLoop(dt);
+        logAudio();
+        if (!options_.headless) followWindowShape();
+
+        const bool last =
+            quit || director.isEnded() || (options_.frames > 0 && frame_ + 1 >= options_.frames);
+        if (shouldDraw(shots_.due(frame_, last))) {
+            renderer_->beginFrame();
+            director.drawScene(*renderer_);
+            if (overlayShown_) drawOverlay(Clock::now() - start);
+            renderer_->endFrame();
+        }
+        writeShots(last);
+        if (last) break;
+        if (!options_.headless) pace(start);
+    }
+}
+
+bool Host::shouldDraw(bool shotDue) const {
+    if (shotDue) return true;
+    if (options_.headless) return drawPolicy_ == DrawPolicy::EveryFrame;
+    SDL_Window* window = renderer_->window();
+    return !(window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED));
+}
+
+void Host::writeShots(bool last) {
+    for (const std::string& file : shots_.take(frame_, last)) {
+        if (renderer_->savePng(file)) {
+            bk::log("host: frame %ld written to %s", frame_, file.c_str());
+        } else {
+            sayError("--shot: cannot write '" + file + "'");
+            shotFailed_ = true;
+        }
+    }
+}
+
+void Host::logAudio() {
+    if (!recordingAudio_) return;
+    // The recorder keeps only its latest calls; the total says how many are new since the last
+    // frame, and those are the last ones it holds.
+    const auto& calls = recordingAudio_->calls();
+    const std::size_t total = recordingAudio_->totalCalls();
+    if (total < audioCallsLogged_) audioCallsLogged_ = 0;  // the game cleared them
+    const std::size_t fresh = std::min(total - audioCallsLogged_, calls.size());
+    for (std::size_t i = calls.size() - fresh; i < calls.size(); ++i) {
+        bk::log("audio: %s", calls[i].c_str());
+    }
+    audioCallsLogged_ = total;
+}
+
+void Host::pace(Clock::time_point frameStart) const {
+    double interval = Director::getInstance().getAnimationInterval();
+    if (interval <= 0) interval = 1.0 / 60;
+    const auto due =
+        frameStart +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval)) -
+        kPacingMargin;
+    if (Clock::now() < due) std::this_thread::sleep_until(due);
+}
+
+namespace {
+int countNodes(const Node& node) {
+    int count = 1;
+    for (const Ref<Node>& child : node.getChildren()) count += countNodes(*child);
+    return count;
+}
+}  // namespace
+
+// Frames per second and work per frame averaged over half a second, the draw calls of the last
+// frame, and the nodes of the scene shown.
+void Host::drawOverlay(Clock::duration frameTime) {
+    Director& director = Director::getInstance();
+    const Clock::time_point now = Clock::now();
+    if (overlayFrames_ == 0) {
+        overlaySince_ = now;
+        overlayWork_ = {};
+    }
+    ++overlayFrames_;
+    overlayWork_ += frameTime;
+    const double seconds = std::chrono::duration<double>(now - overlaySince_).count();
+    if (!overlay_ || seconds >= 0.5) {
+        const double fps = seconds > 0 ? (overlayFrames_ - 1) / seconds : 0;
+        const double ms =
+            std::chrono::duration<double, std::milli>(overlayWork_).count() / overlayFrames_;
+        const Scene* scene = director.sceneToDraw();
+        char text[160];
+        std::snprintf(text, sizeof text, "%.0f fps\n%.1f ms a frame\n%d draw calls\n%d nodes", fps,
+                      ms, renderer_->lastFrameStats().drawCalls, scene ? countNodes(*scene) : 0);
+        overlay_ = LabelSystem::create(text, 12, {}, TextHAlignment::Left);
+        if (overlay_) overlay_->setAnchorPoint({0, 1});
+        overlayFrames_ = 1;
+        overlaySince_ = now;
+        overlayWork_ = {};
+    }
+    if (!overlay_) return;
+    const float canvas = layout_.width / director.getDesignResolutionSize().width;
+    const Size size = overlay_->getContentSize();
+    const float top = layout_.height / canvas - 4;
+    renderer_->fillRect(AffineTransform::identity(),
+                        {2, top - size.height - 2, size.width + 4, size.height + 4},
+                        Color4B(0, 0, 0, 170));
+    overlay_->setPosition({4, top});
+    overlay_->visit(*renderer_, AffineTransform::identity(), 255, Color3B::white());
+}
+
+}  // namespace bk::host

@@ -1,0 +1,129 @@
+#pragma once
+// The host's run, shared by its sources: Host.cpp sets up and shuts down, HostLoop.cpp runs the
+// frames (shots, the audio log, pacing, the F3 overlay), HostInput.cpp turns the touch script,
+// the mouse, fingers, keys and window events into touches and lifecycle changes.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "FolderLock.h"
+#include "Host.h"
+#include "HostParts.h"
+#include "MessageLog.h"
+#include "MuteSwitch.h"
+#include "StopSignals.h"
+#include "TouchScript.h"
+#include "WindowPlace.h"
+#include "bk/Label.h"
+#include "bk/Renderer.h"
+#include "bk/Scene.h"
+
+namespace bk::host {
+
+using Clock = std::chrono::steady_clock;
+
+inline void sayError(const std::string& line) {
+    std::fprintf(stderr, "brakkel: %s\n", line.c_str());
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+class Host {
+public:
+    Host(const HostOptions& options, const HostSetup& setup)
+        : options_(options), setup_(setup), shots_(options.shots) {}
+    ~Host() { shutDown(); }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    int run();
+
+private:
+    int openOutputs();
+    int lockDataFolder();
+    int openDisplay();
+    int openRenderer();
+    void fitDecorations();
+    void rememberWindowPlace();
+    void setUpDirector();
+    bool startGame();
+    void minimalStartUp();
+    void loop();
+    int finish();
+    void shutDown();
+
+    // Input of one frame.
+    bool pollWindow();  // true when the window was closed
+    bool playScript();  // true when the script quits
+    void deliver(const TouchEvent& event, Lifecycle::Cause cause);
+    void liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint);
+    void apply(Lifecycle::Change change);
+    void cancelLiveTouches();
+    Vec2 windowToDesign(float x, float y) const;
+    Vec2 fingerToDesign(float nx, float ny) const;
+    bool onCanvas(Vec2 designPoint) const;  // not in a band beside a fitted scene
+    void handleKey(const SDL_KeyboardEvent& key, bool down);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    void followWindowShape();
+    void toggleFullscreen();
+    void toggleMute();
+    void drawOverlay(Clock::duration frameTime);
+
+    bool shouldDraw(bool shotDue) const;
+    void writeShots(bool last);
+    void logAudio();
+    void pace(Clock::time_point frameStart) const;
+
+    bool reportOutputFailures();
+
+    const HostOptions& options_;
+    const HostSetup& setup_;
+    StopSignals signals_;
+    ShotPlan shots_;
+    long frame_ = 0;
+    bool shotFailed_ = false;
+
+    std::unique_ptr<FILE, FileCloser> logFile_;
+    TouchScriptPlayer player_;
+    std::unique_ptr<TouchScriptWriter> recorder_;
+    std::unique_ptr<MessageLog> messages_;  // handed to the director
+    std::string dataDir_;
+    std::unique_ptr<FolderLock> folderLock_;
+    bool videoInit_ = false;
+    SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
+    bool decorationsFitted_ = false;
+    std::optional<WindowPlace> remembered_;  // where the window opened from window.json
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<bk::Application> app_;
+    RecordingAudio* recordingAudio_ = nullptr;  // headless, owned by the director
+    std::size_t audioCallsLogged_ = 0;
+    DrawPolicy drawPolicy_ = DrawPolicy::EveryFrame;
+
+    Lifecycle lifecycle_;
+    std::map<int, Vec2> liveTouches_;  // live touches down, by id, at their last place
+    bool mouseDown_ = false;
+    bool leftKeyDown_ = false, rightKeyDown_ = false;
+    FingerIds fingers_;
+    // The running scene keeps the frame it was laid out for; a resized window shows it whole
+    // through fit_, and the next scene is laid out for the window as it is then.
+    const Scene* layoutScene_ = nullptr;
+    Size layout_{0, 0};
+    FrameFit fit_;
+    MuteSwitch* mute_ = nullptr;  // owned by the director
+    bool overlayShown_ = false;
+    Ref<LabelSystem> overlay_;
+    Clock::duration overlayWork_{};
+    Clock::time_point overlaySince_{};
+    int overlayFrames_ = 0;
+    bool directorMade_ = false;
+    bool shutDown_ = false;
+};
+
+}  // namespace bk::host
