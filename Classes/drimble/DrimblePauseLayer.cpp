@@ -2,8 +2,8 @@
 // of the ring groups stops; the rest of the scene goes on, so a finger still down keeps running.
 #include "Drimble.h"
 #include "DrimbleRules.h"
-#include "DrimbleSwitches.h"
 #include "bk/Director.h"
+#include "shared/AudioSwitches.h"
 #include "shared/VisibleRect.h"
 
 using namespace bk;
@@ -41,8 +41,8 @@ void Drimble::showPauseLayer(Node*) {
     isOverlayShown = true;
     for (const Ref<Node>& group : circleGroups) group->pause();
 
-    music->setOpacity(switchOpacity(isSwitchOn(AudioSwitch::Music)));
-    sound->setOpacity(switchOpacity(isSwitchOn(AudioSwitch::Sound)));
+    music->setOpacity(game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Music)));
+    sound->setOpacity(game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Sound)));
 }
 
 void Drimble::continueButtonTapped(Node*) {
@@ -59,11 +59,11 @@ void Drimble::replayButtonTapped(Node*) {
 }
 
 void Drimble::musicButtonTapped(Node* sender) {
-    const bool on = toggleSwitch(AudioSwitch::Music, kMusicVolume);
-    if (sender) sender->setOpacity(switchOpacity(on));
+    const bool on = game::toggleAudioSwitch(game::AudioSwitch::Music, kMusicVolume);
+    if (sender) sender->setOpacity(game::audioSwitchOpacity(on));
 }
 
 void Drimble::soundButtonTapped(Node* sender) {
-    const bool on = toggleSwitch(AudioSwitch::Sound, 1.0f);
-    if (sender) sender->setOpacity(switchOpacity(on));
+    const bool on = game::toggleAudioSwitch(game::AudioSwitch::Sound, game::kSoundOnVolume);
+    if (sender) sender->setOpacity(game::audioSwitchOpacity(on));
 }

@@ -62,7 +62,6 @@ constexpr int kReplayItemTag = 3, kShareItemTag = 4, kRankItemTag = 5, kRateItem
 // The pause layer's four buttons from the window's centre: music, sound, replay, continue. A row
 // of four 72 points apart, centred, so the last one stays inside a 320-point-wide window.
 inline const bk::Vec2 kPauseItemOffsets[4] = {{-108, 0}, {-36, 0}, {36, 0}, {108, 0}};
-constexpr uint8_t kSwitchOnOpacity = 255, kSwitchOffOpacity = 100;
 
 // Background tiles alternate by how many were made before, not by where they are.
 inline const char* tileImageFor(int tilesMadeBefore) {

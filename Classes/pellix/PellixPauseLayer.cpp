@@ -5,18 +5,13 @@
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/Settings.h"
+#include "shared/AudioSwitches.h"
 #include "shared/VisibleRect.h"
 
 using namespace bk;
 using namespace pellix;
 
 namespace {
-
-constexpr uint8_t kSwitchOn = 255, kSwitchOff = 100;
-
-uint8_t switchOpacity(bool on) {
-    return on ? kSwitchOn : kSwitchOff;
-}
 
 Ref<MenuItemImage> pauseButton(const std::string& file, Vec2 at, MenuItem::Callback callback) {
     auto item = MenuItemImage::create(file, file, std::move(callback));
@@ -59,9 +54,8 @@ void PellixMain::showPauseLayer(Node*) {
 
     pauseSceneAndChildren();
 
-    const Settings& settings = Director::getInstance().settings();
-    music->setOpacity(switchOpacity(settings.getBool("musicOn", true)));
-    sound->setOpacity(switchOpacity(settings.getBool("soundOn", true)));
+    music->setOpacity(game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Music)));
+    sound->setOpacity(game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Sound)));
 }
 
 void PellixMain::pauseSceneAndChildren() {
@@ -85,19 +79,13 @@ void PellixMain::continueButtonTapped(Node*) {
 }
 
 void PellixMain::musicButtonTapped(Node* sender) {
-    Director& director = Director::getInstance();
-    const bool on = !director.settings().getBool("musicOn", true);
-    director.settings().setBool("musicOn", on);
-    if (sender) sender->setOpacity(switchOpacity(on));
-    director.audio().setMusicVolume(on ? kMusicVolume : 0.0f);
+    const bool on = game::toggleAudioSwitch(game::AudioSwitch::Music, kMusicVolume);
+    if (sender) sender->setOpacity(game::audioSwitchOpacity(on));
 }
 
 void PellixMain::soundButtonTapped(Node* sender) {
-    Director& director = Director::getInstance();
-    const bool on = !director.settings().getBool("soundOn", true);
-    director.settings().setBool("soundOn", on);
-    if (sender) sender->setOpacity(switchOpacity(on));
-    director.audio().setEffectsVolume(on ? 1.0f : 0.0f);
+    const bool on = game::toggleAudioSwitch(game::AudioSwitch::Sound, game::kSoundOnVolume);
+    if (sender) sender->setOpacity(game::audioSwitchOpacity(on));
 }
 
 void PellixMain::replayButtonTapped(Node*) {
