@@ -13,11 +13,12 @@ behind the list, 5 the list (a scroll view), 4 the balance, 3 the way back. shop
 select button, 2 the ship button, 3 the price, 30 the name, 31 the coin before the price.
 """
 import json
-import struct
 import sys
 from pathlib import Path
 
-PICTURES = "publish/resources-iphonehd"
+sys.dont_write_bytecode = True  # importing main_game must leave no __pycache__ behind
+from main_game import Pictures, sprite  # noqa: E402
+
 
 W, H = 320, 480          # the layout; the game hangs it from the top of the screen
 HEADER_Y = 439           # middle of the band above the panel
@@ -31,26 +32,12 @@ PRICE_COLOR = [226, 120, 0]
 
 def size_of(content_dir, name):
     """Size in points of a made picture."""
-    path = Path(content_dir) / PICTURES / name
-    try:
-        head = path.read_bytes()[:24]
-    except OSError:
-        sys.exit(f"shipyard.py: {path} is missing (run art/make, which makes pictures first)")
-    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
-        sys.exit(f"shipyard.py: {path} is not a PNG file")
-    w, h = struct.unpack(">II", head[16:24])
-    return [w / 2, h / 2]
+    return Pictures(content_dir).size(name)
 
 
 def write_graph(out_dir, name, comment, root):
     doc = {"format": "bk.nodegraph", "version": 1, "comment": comment, "root": root}
     (out_dir / name).write_text(json.dumps(doc, indent=1) + "\n", encoding="utf-8")
-
-
-def sprite(node_id, file, position, **extra):
-    node = {"type": "sprite", "id": node_id, "file": file, "position": position}
-    node.update(extra)
-    return node
 
 
 def button(node_id, tag, file, position, size):

@@ -12,7 +12,9 @@ p_bomb.plist        the burst when a ring catches the point: sparks of every rin
 """
 import os
 import sys
-from xml.sax.saxutils import escape
+
+sys.dont_write_bytecode = True
+from sample import plist  # noqa: E402
 
 POINT = [
     ("comment", "The player's point; written by art/particles/drimble.py."),
@@ -92,23 +94,6 @@ BOMB = [
     ("blend", "normal"),
     ("positionType", "free"),
 ]
-
-
-def value(v):
-    if isinstance(v, str):
-        return "<string>%s</string>" % escape(v)
-    if isinstance(v, int):
-        return "<integer>%d</integer>" % v
-    if isinstance(v, float):
-        return "<real>%r</real>" % v
-    return "<array>%s</array>" % "".join(value(x) for x in v)
-
-
-def plist(entries):
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<plist version="1.0">', "<dict>"]
-    lines += ["    <key>%s</key>%s" % (escape(k), value(v)) for k, v in entries]
-    lines += ["</dict>", "</plist>", ""]
-    return "\n".join(lines)
 
 
 def main():

@@ -9,7 +9,9 @@ bk_sparks.plist: hot sparks flying every way from the struck ship (bk_shipboom.c
 """
 import os
 import sys
-from xml.sax.saxutils import escape
+
+sys.dont_write_bytecode = True
+from sample import plist  # noqa: E402
 
 SPRAY = [
     ("comment", "Sea spray of bk_boom.ccbi; written by art/particles/main_effects.py."),
@@ -58,23 +60,6 @@ SPARKS = [
     ("blend", "additive"),
     ("positionType", "free"),
 ]
-
-
-def value(v):
-    if isinstance(v, str):
-        return "<string>%s</string>" % escape(v)
-    if isinstance(v, int):
-        return "<integer>%d</integer>" % v
-    if isinstance(v, float):
-        return "<real>%r</real>" % v
-    return "<array>%s</array>" % "".join(value(x) for x in v)
-
-
-def plist(entries):
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<plist version="1.0">', "<dict>"]
-    lines += ["    <key>%s</key>%s" % (escape(k), value(v)) for k, v in entries]
-    lines += ["</dict>", "</plist>", ""]
-    return "\n".join(lines)
 
 
 def main():
