@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentStage.h"
 #include "GameScenes.h"
 #include "bk/AnimationManager.h"
 #include "bk/FileUtils.h"
@@ -35,21 +36,7 @@ std::vector<std::string> allGraphs() {
     return files;
 }
 
-struct ContentStage : test::Stage {
-    ContentStage() {
-        FileUtils& files = director().files();
-        files.setDefaultRoot(BK_CONTENT_DIR);
-        useContentSearchPaths(files, "main");
-        scene = Scene::create();
-        director().runWithScene(scene);
-    }
-    Ref<Node> show(const std::string& file) {
-        Ref<Node> root = loadNodeGraph(file, scene.get());
-        scene->addChild(root);
-        return root;
-    }
-    Ref<Scene> scene;
-};
+using game::test::ContentStage;
 
 // What the game does to a root (place, mirror) must survive every timeline.
 void expectRootUntouched(const Node& root, Vec2 position, float scaleX) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ContentStage.h"
 #include "GameScenes.h"
 #include "bk/AnimationManager.h"
 #include "bk/FileUtils.h"
@@ -22,21 +23,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 const Vec2 kCentre{160, 240};  // the centre of a pattern's root
 
-struct ContentStage : test::Stage {
-    ContentStage() {
-        FileUtils& files = director().files();
-        files.setDefaultRoot(BK_CONTENT_DIR);
-        useContentSearchPaths(files, "main");
-        scene = Scene::create();
-        director().runWithScene(scene);
-    }
-    Ref<Node> show(const std::string& file) {
-        Ref<Node> root = loadNodeGraph(file, scene.get());
-        scene->addChild(root);
-        return root;
-    }
-    Ref<Scene> scene;
-};
+using game::test::ContentStage;
 
 std::vector<std::string> allPatterns() {
     std::set<std::string> files;
