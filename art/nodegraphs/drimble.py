@@ -26,24 +26,12 @@ import sys
 from pathlib import Path
 from xml.sax.saxutils import escape
 
+sys.dont_write_bytecode = True  # importing main_game must leave no __pycache__ behind
+from main_game import clean  # noqa: E402
+
 FOLDER = "drimble"
 
 # --- writing -------------------------------------------------------------------------------------
-
-
-def num(v):
-    r = round(float(v), 3)
-    return int(r) if r == int(r) else r
-
-
-def clean(value):
-    if isinstance(value, dict):
-        return {k: clean(v) for k, v in value.items()}
-    if isinstance(value, (list, tuple)):
-        return [clean(v) for v in value]
-    if isinstance(value, float):
-        return num(value)
-    return value
 
 
 def write_graph(out_dir, name, comment, root, timelines=None):
