@@ -345,6 +345,7 @@ bool Settings::save() {
     if (!may(SaveStep::SyncFolder) || !syncFolder(folder_)) return fail("sync folder");
     if (lastSaveFailed_) log("settings: saved %s again", file.c_str());
     lastSaveFailed_ = false;
+    if (io_.saved) io_.saved();
     return true;
 }
 

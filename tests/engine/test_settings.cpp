@@ -451,10 +451,13 @@ TEST(Settings, SaveFailingAtEachStepKeepsAWholeFileAndRetries) {
         bool fail = true;
         Settings::Io io;
         io.beforeStep = [&](Step step) { return !(fail && step == failing); };
+        int saved = 0;  // told only of saves that reached the disk whole
+        io.saved = [&] { ++saved; };
         LogCapture logs;
         Settings s(dir.path(), io);
         s.setInt("best", 6);
         EXPECT_FALSE(s.flush());
+        EXPECT_EQ(saved, 0);
         EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"settings.json"});
         EXPECT_EQ(fileJson(dir / "settings.json")["best"], failing == Step::SyncFolder ? 6 : 5);
         ASSERT_EQ(logs.lines().size(), 1u);
@@ -462,6 +465,9 @@ TEST(Settings, SaveFailingAtEachStepKeepsAWholeFileAndRetries) {
         fail = false;
         EXPECT_TRUE(s.flush());
         EXPECT_EQ(fileJson(dir / "settings.json")["best"], 6);
+        EXPECT_EQ(saved, 1);
+        EXPECT_TRUE(s.flush());  // nothing changed: no save
+        EXPECT_EQ(saved, 1);
     }
 }
 

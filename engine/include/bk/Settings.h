@@ -44,6 +44,9 @@ public:
         std::function<FileRead(const std::string& path)> read;
         // Called before each step of a save; false fails that step as an I/O error would.
         std::function<bool(SaveStep)> beforeStep;
+        // Called once a save is on disk; a browser's host copies the folder to the page's
+        // lasting storage from here.
+        std::function<void()> saved;
     };
 
     // Reads `path` when it is a regular file of at most kMaxFileSize bytes (following
