@@ -288,6 +288,7 @@ TEST(Settings, UnreadableFileIsLeftAsItIsAndValuesStayInMemory) {
                           got.fault = "Input/output error";
                           return got;
                       },
+                      {},
                       {}}},
         {"a symbolic link loop",
          [](const std::string& file) { ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0); },

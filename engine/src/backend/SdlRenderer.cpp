@@ -68,8 +68,14 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
     }
     videoInit = true;
     offscreen = false;
+#ifdef __EMSCRIPTEN__
+    // A page's size is in CSS pixels; the canvas holds devicePixelRatio times as many.
+    const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#else
+    const Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
+#endif
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_RESIZABLE);
+                              windowFlags);
     if (!window) {
         log("renderer: cannot open a window: %s", SDL_GetError());
         return false;

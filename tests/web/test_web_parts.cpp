@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "WebMessages.h"
+#include "WebOptions.h"
+
+namespace {
+
+using bk::web::decodeQueryValue;
+using bk::web::webOptionsFrom;
+
+bool known(const std::string& name) {
+    static const std::set<std::string> scenes{"main", "drimble", "pellix", "tundrel"};
+    return scenes.count(name) > 0;
+}
+
+TEST(WebOptions, TheAddressPicksTheSceneAndLanguage) {
+    struct Case {
+        std::string query, browser, scene, language;
+        std::size_t problems;
+    };
+    const std::vector<Case> cases{
+        {"", "en-US", "main", "en", 0},
+        {"?scene=pellix", "en-US", "pellix", "en", 0},
+        {"scene=tundrel&lang=zh-Hans", "en-GB", "tundrel", "zh-Hans", 0},
+        {"?lang=en", "zh-CN", "main", "en", 0},
+        {"", "zh-TW", "main", "zh-Hans", 0},
+        {"", "ZH", "main", "zh-Hans", 0},
+        {"?utm_source=mail&&scene=drimble", "", "drimble", "en", 0},
+        {"?scene=%64rimble", "en", "drimble", "en", 0},  // escaped letters
+        {"?scene=nowhere", "en", "main", "en", 1},
+        {"?scene=", "en", "main", "en", 1},
+        {"?scene=../../etc/passwd&lang=fr", "en", "main", "en", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query + " / " + c.browser);
+        const auto options = webOptionsFrom(c.query, c.browser, known);
+        EXPECT_EQ(options.scene, c.scene);
+        EXPECT_EQ(options.language, c.language);
+        EXPECT_EQ(options.problems.size(), c.problems);
+    }
+}
+
+TEST(WebOptions, AProblemLineStaysShortAndPrintable) {
+    const auto options = webOptionsFrom("?scene=" + std::string(500, 'x') + "%0A%1B", "en", known);
+    ASSERT_EQ(options.problems.size(), 1u);
+    EXPECT_LT(options.problems[0].size(), 80u);
+    for (const char c : options.problems[0]) EXPECT_TRUE(c >= 0x20 && c < 0x7f);
+}
+
+TEST(WebOptions, QueryValuesDecode) {
+    EXPECT_EQ(decodeQueryValue("a+b%20c"), "a b c");
+    EXPECT_EQ(decodeQueryValue("100%"), "100%");    // a cut escape stays
+    EXPECT_EQ(decodeQueryValue("%zz%4"), "%zz%4");  // so does a broken one
+}
+
+TEST(WebMessages, OnlyTheWritableFoldersSharePictureIsOffered) {
+    auto share = [](const std::string& dir) {
+        return bk::PlatformMessage{"popShare", bk::MessageParams{{"dir", dir}, {"score", "3"}}};
+    };
+    EXPECT_EQ(bk::web::sharedPictureOf(share("/data/share.jpg"), "/data"), "/data/share.jpg");
+    EXPECT_EQ(bk::web::sharedPictureOf(share("/data/share.jpg"), "/data/"), "/data/share.jpg");
+    EXPECT_FALSE(bk::web::sharedPictureOf(share("/data/settings.json"), "/data"));
+    EXPECT_FALSE(bk::web::sharedPictureOf(share("/content/publish/ws.ttf"), "/data"));
+    EXPECT_FALSE(bk::web::sharedPictureOf(share("/data/../etc/share.jpg"), "/data"));
+    EXPECT_FALSE(bk::web::sharedPictureOf(share("/data/share.jpg"), ""));
+    // The main game's text share carries no picture.
+    EXPECT_FALSE(bk::web::sharedPictureOf({"popShare", bk::MessageParams{{"word", "I sailed 12"}}},
+                                          "/data"));
+    EXPECT_FALSE(bk::web::sharedPictureOf({"popShare", std::nullopt}, "/data"));
+    EXPECT_FALSE(bk::web::sharedPictureOf({"popWindow", std::nullopt}, "/data"));
+}
+
+TEST(WebMessages, APictureShareIsOfferedOnceAndTheDesktopsAnswersStillCome) {
+    std::vector<std::string> offered;
+    bk::web::WebMessages messages([] { return 7L; }, "/data",
+                                  [&](const std::string& path, const std::string& name) {
+                                      offered.push_back(path + " as " + name);
+                                  });
+    int answers = 0;
+    messages.registerCallback("test", "callBackFromNative", nullptr,
+                              [&](const auto&) { ++answers; });
+    messages.send("popShare", {{"dir", "/data/share.jpg"}, {"score", "9"}});
+    messages.send("popShare", {{"word", "hello"}});
+    messages.send("popWindow");
+    EXPECT_EQ(offered, std::vector<std::string>{"/data/share.jpg as share.jpg"});
+    EXPECT_EQ(answers, 1);
+}
+
+}  // namespace

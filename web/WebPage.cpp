@@ -1,0 +1,72 @@
+#include "WebPage.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+// clang-format off
+EM_JS(double, bk_canvas_css_width, (), {
+    return Module['canvas'] ? Module['canvas'].getBoundingClientRect().width : 0;
+});
+EM_JS(double, bk_canvas_css_height, (), {
+    return Module['canvas'] ? Module['canvas'].getBoundingClientRect().height : 0;
+});
+EM_JS(char*, bk_page_text, (int which), {
+    var text = which == 0 ? (location.search || '') : (navigator.language || '');
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+EM_JS(void, bk_keep_storage, (), {
+    var page = Module['brakkel'];
+    if (page && page.keepStorage) page.keepStorage();
+});
+EM_JS(void, bk_offer_download, (const char* path, const char* name), {
+    var page = Module['brakkel'];
+    if (page && page.offerDownload) page.offerDownload(UTF8ToString(path), UTF8ToString(name));
+});
+EM_JS(void, bk_page_state, (int started), {
+    var page = Module['brakkel'];
+    if (page && page.state) page.state(started ? 'started' : 'failed');
+});
+// clang-format on
+
+namespace bk::web {
+namespace {
+std::string takeText(char* text) {
+    std::string out = text ? text : "";
+    std::free(text);
+    return out;
+}
+}  // namespace
+
+Size canvasCssSize() {
+    return {static_cast<float>(bk_canvas_css_width()), static_cast<float>(bk_canvas_css_height())};
+}
+
+std::string pageQuery() {
+    return takeText(bk_page_text(0));
+}
+
+std::string browserLanguage() {
+    return takeText(bk_page_text(1));
+}
+
+void keepStorage() {
+    bk_keep_storage();
+}
+
+void offerDownload(const std::string& path, const std::string& downloadName) {
+    bk_offer_download(path.c_str(), downloadName.c_str());
+}
+
+void pageStarted() {
+    bk_page_state(1);
+}
+
+void pageFailed() {
+    bk_page_state(0);
+}
+
+}  // namespace bk::web
