@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "bk/Log.h"
+#include "bk/NumberText.h"
 
 namespace bk::host {
 namespace {
@@ -50,7 +51,7 @@ template <typename Number>
 std::optional<Number> parseNumber(std::string_view word, bool* outOfRange = nullptr) {
     Number value{};
     const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    auto [ptr, ec] = bk::readNumber(word.data(), end, value);
     if (outOfRange) *outOfRange = ec == std::errc::result_out_of_range && ptr == end;
     if (ec != std::errc() || ptr != end) return std::nullopt;
     return value;
@@ -99,9 +100,9 @@ std::string parseEvent(const std::vector<std::string_view>& words, TouchEvent& e
 std::string formatFloat(float value) {
     // Shortest text that reads back to the same float, independent of the C locale.
     std::array<char, 32> buffer{};
-    auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    if (ec != std::errc()) return "0";
-    return std::string(buffer.data(), ptr);
+    char* end = bk::writeNumber(buffer.data(), buffer.data() + buffer.size(), value);
+    if (!end) return "0";
+    return std::string(buffer.data(), end);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "bk/NumberText.h"
+
 namespace bk {
 
 AffineTransform AffineTransform::rotationClockwise(float degrees) {
@@ -57,7 +59,7 @@ public:
     std::optional<float> number() {
         skipSpaces();
         float value = 0;
-        const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), value);
+        const auto [end, error] = bk::readNumber(rest_.data(), rest_.data() + rest_.size(), value);
         if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
         rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
         return value;

@@ -10,6 +10,7 @@
 
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
+#include "bk/NumberText.h"
 
 namespace bk {
 
@@ -151,7 +152,7 @@ private:
         const char* last = first + text.size();
         if (first != last && *first == '+') ++first;
         double d = 0.0;
-        auto [ptr, ec] = std::from_chars(first, last, d);
+        auto [ptr, ec] = readNumber(first, last, d);
         if (text.empty() || ec != std::errc() || ptr != last) {
             return fail(node, "bad <real> \"" + text + "\"");
         }

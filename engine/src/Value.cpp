@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include "bk/NumberText.h"
+
 namespace bk {
 
 namespace {
@@ -23,7 +25,7 @@ std::optional<double> parseNumber(const std::string& text) {
     double result = 0.0;
     const char* first = text.data() + begin;
     const char* last = text.data() + end;
-    auto [ptr, ec] = std::from_chars(first, last, result);
+    auto [ptr, ec] = readNumber(first, last, result);
     if (ec != std::errc() || ptr != last) return std::nullopt;
     return result;
 }
@@ -74,9 +76,9 @@ std::string Value::asString(const std::string& fallback) const {
                 std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(*d));
             return std::string(buffer, ptr);
         }
-        auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, *d);
-        if (ec != std::errc()) return fallback;
-        return std::string(buffer, ptr);
+        char* end = writeNumber(buffer, buffer + sizeof buffer, *d);
+        if (!end) return fallback;
+        return std::string(buffer, end);
     }
     return fallback;
 }

@@ -1,0 +1,121 @@
+#include "bk/NumberText.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace bk {
+
+namespace {
+
+// Where std::from_chars would stop reading at once (spaces or '+' in front, which strtod
+// takes), or `last`; a hexadecimal "0x" reads as the 0 alone, as std::from_chars reads it.
+const char* readableEnd(const char* first, const char* last) {
+    if (first == last) return first;
+    const char* p = first;
+    if (*p == '-') ++p;
+    if (p == last) return first;
+    const char c = *p;
+    const bool digit = (c >= '0' && c <= '9') || c == '.';
+    const bool word = c == 'i' || c == 'I' || c == 'n' || c == 'N';  // inf, nan
+    if (!digit && !word) return first;
+    if (c == '0' && p + 1 < last && (p[1] == 'x' || p[1] == 'X')) return p + 1;
+    return last;
+}
+
+template <typename Real, typename Parse>
+NumberRead readWith(const char* first, const char* last, Real& value, Parse parse) {
+    const char* limit = readableEnd(first, last);
+    if (limit == first) return {first, std::errc::invalid_argument};
+    const std::string text(first, limit);  // strtod wants the end marked
+    char* stop = nullptr;
+    errno = 0;
+    const Real parsed = parse(text.c_str(), &stop);
+    if (stop == text.c_str()) return {first, std::errc::invalid_argument};
+    const char* end = first + (stop - text.c_str());
+    if (errno == ERANGE) return {end, std::errc::result_out_of_range};
+    value = parsed;
+    return {end, std::errc()};
+}
+
+template <typename Real, typename Parse>
+char* writeWith(char* first, char* last, Real value, int maxDigits, Parse parse) {
+    char buffer[64];
+    int length = 0;
+    if (std::isnan(value)) {
+        length = std::snprintf(buffer, sizeof buffer, "%s", std::signbit(value) ? "-nan" : "nan");
+    } else if (std::isinf(value)) {
+        length = std::snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-inf" : "inf");
+    } else {
+        for (int digits = 1; digits <= maxDigits; ++digits) {
+            length =
+                std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+            if (parse(buffer, nullptr) == value) break;
+        }
+    }
+    if (length <= 0 || length > last - first) return nullptr;
+    std::memcpy(first, buffer, static_cast<std::size_t>(length));
+    return first + length;
+}
+
+}  // namespace
+
+namespace portable {
+
+NumberRead readNumber(const char* first, const char* last, double& value) {
+    return readWith(first, last, value, [](const char* s, char** e) { return std::strtod(s, e); });
+}
+NumberRead readNumber(const char* first, const char* last, float& value) {
+    return readWith(first, last, value, [](const char* s, char** e) { return std::strtof(s, e); });
+}
+char* writeNumber(char* first, char* last, double value) {
+    return writeWith(first, last, value, 17,
+                     [](const char* s, char** e) { return std::strtod(s, e); });
+}
+char* writeNumber(char* first, char* last, float value) {
+    return writeWith(first, last, value, 9,
+                     [](const char* s, char** e) { return std::strtof(s, e); });
+}
+
+}  // namespace portable
+
+#if defined(__cpp_lib_to_chars)
+
+NumberRead readNumber(const char* first, const char* last, double& value) {
+    const auto [end, error] = std::from_chars(first, last, value);
+    return {end, error};
+}
+NumberRead readNumber(const char* first, const char* last, float& value) {
+    const auto [end, error] = std::from_chars(first, last, value);
+    return {end, error};
+}
+char* writeNumber(char* first, char* last, double value) {
+    const auto [end, error] = std::to_chars(first, last, value);
+    return error == std::errc() ? end : nullptr;
+}
+char* writeNumber(char* first, char* last, float value) {
+    const auto [end, error] = std::to_chars(first, last, value);
+    return error == std::errc() ? end : nullptr;
+}
+
+#else
+
+NumberRead readNumber(const char* first, const char* last, double& value) {
+    return portable::readNumber(first, last, value);
+}
+NumberRead readNumber(const char* first, const char* last, float& value) {
+    return portable::readNumber(first, last, value);
+}
+char* writeNumber(char* first, char* last, double value) {
+    return portable::writeNumber(first, last, value);
+}
+char* writeNumber(char* first, char* last, float value) {
+    return portable::writeNumber(first, last, value);
+}
+
+#endif
+
+}  // namespace bk
