@@ -1,0 +1,210 @@
+// Opens the built page in headless Chromium and checks what a player would: the title is drawn,
+// a tap starts the run, another scene starts from the address, and the coins survive a reload.
+// Screenshots go to the folder given (build/web/test), to be looked at.
+//
+//   node web/test/browser-test.mjs http://127.0.0.1:PORT/ build/web/test
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const [address, shots] = process.argv.slice(2);
+if (!address || !shots) {
+  console.error('usage: browser-test.mjs ADDRESS SHOT_FOLDER');
+  process.exit(2);
+}
+mkdirSync(shots, { recursive: true });
+
+// Users' browsers live in many places: a setting first, then the PATH.
+function findChromium() {
+  if (process.env.BRAKKEL_CHROMIUM) return process.env.BRAKKEL_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no Chromium found: install it or set BRAKKEL_CHROMIUM');
+}
+
+// --- pictures -------------------------------------------------------------------------------
+
+// The pixels of a screenshot (8-bit RGB or RGBA, not interlaced, as Chromium writes them).
+function decodePng(buffer) {
+  let at = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString('ascii', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('unexpected PNG format');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error(`unexpected PNG colour type ${body[9]}`);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 3);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? line[i - channels] : 0;
+      const up = previous[i];
+      const upLeft = i >= channels ? previous[i - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = left;
+      else if (filter === 2) add = up;
+      else if (filter === 3) add = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+        add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      line[i] = (line[i] + add) & 255;
+    }
+    for (let x = 0; x < width; x++) {
+      line.copy(out, (y * width + x) * 3, x * channels, x * channels + 3);
+    }
+    previous = line;
+  }
+  return { width, height, rgb: out };
+}
+
+// How many distinct colours (at 4 bits a channel) the picture has: a blank page has one.
+function colourCount(picture) {
+  const seen = new Set();
+  for (let i = 0; i < picture.rgb.length; i += 3) {
+    seen.add(((picture.rgb[i] >> 4) << 8) | ((picture.rgb[i + 1] >> 4) << 4) | (picture.rgb[i + 2] >> 4));
+  }
+  return seen.size;
+}
+
+// The share of pixels that differ clearly between two pictures of one size.
+function changedShare(a, b) {
+  let changed = 0;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    const d = Math.abs(a.rgb[i] - b.rgb[i]) + Math.abs(a.rgb[i + 1] - b.rgb[i + 1]) +
+              Math.abs(a.rgb[i + 2] - b.rgb[i + 2]);
+    if (d > 48) changed++;
+  }
+  return changed / (a.width * a.height);
+}
+
+// --- the page -------------------------------------------------------------------------------
+
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+}
+
+const profile = mkdtempSync(join(tmpdir(), 'brakkel-chromium-'));
+const browser = await chromium.launchPersistentContext(profile, {
+  executablePath: findChromium(),
+  headless: true,
+  viewport: { width: 400, height: 600 },
+  args: [
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--autoplay-policy=no-user-gesture-required',
+    // This machine's network is closed; these keep Chromium from trying it.
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--disable-quic',
+  ],
+});
+
+const logs = [];
+async function open(path) {
+  const page = browser.pages()[0] || (await browser.newPage());
+  page.removeAllListeners('console');
+  page.removeAllListeners('pageerror');
+  page.on('console', (message) => logs.push(`${path}: ${message.text()}`));
+  page.on('pageerror', (error) => failures.push(`${path}: page error ${error.message}`));
+  await page.goto(new URL(path, address).href);
+  await page.waitForFunction(() => ['started', 'failed'].includes(document.documentElement.dataset.state),
+                             null, { timeout: 60000 });
+  const state = await page.evaluate(() => document.documentElement.dataset.state);
+  check(state === 'started', `${path}: the game started (${state})`);
+  return page;
+}
+
+async function shot(page, name) {
+  const png = await page.screenshot();
+  writeFileSync(join(shots, `${name}.png`), png);
+  return decodePng(png);
+}
+
+// Frames are drawn at the browser's pace; wait for frames, not for a fixed time, where it matters.
+async function frames(page, count) {
+  await page.evaluate((n) => new Promise((done) => {
+    let left = n;
+    const step = () => (--left <= 0 ? done() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), count);
+}
+
+try {
+  const blankPage = await browser.newPage();
+  await blankPage.goto('about:blank');
+  const blank = decodePng(await blankPage.screenshot());
+  await blankPage.close();
+
+  let page = await open('./');
+  await frames(page, 90);  // the title's entrance
+  const title = await shot(page, 'title');
+  check(colourCount(title) > 40, `the title is drawn (${colourCount(title)} colours)`);
+  check(changedShare(title, blank) > 0.5, 'the title differs from a blank page');
+
+  // A tap on the sea (not on a button) starts the intro and the run.
+  await page.mouse.click(200, 450);
+  await frames(page, 150);
+  const play = await shot(page, 'play');
+  const moved = changedShare(title, play);
+  check(moved > 0.05, `after a tap the game goes on (${(moved * 100).toFixed(1)}% of the screen changed)`);
+
+  // Coins kept as the game keeps them, then a reload.
+  const coins = 4321;
+  const before = await page.evaluate(() => document.documentElement.dataset.saved || '');
+  const stored = await page.evaluate((n) => Module.ccall('brakkel_set_setting_int', 'number',
+                                                         ['string', 'number'], ['mKey', n]), coins);
+  check(stored === 1, 'the coins were saved');
+  await page.waitForFunction((b) => (document.documentElement.dataset.saved || '') !== b, before,
+                             { timeout: 10000 });
+  page = await open('./');
+  const after = await page.evaluate(() => Module.ccall('brakkel_setting_int', 'number',
+                                                       ['string', 'number'], ['mKey', -1]));
+  check(after === coins, `the coins survived a reload (${after})`);
+  await frames(page, 90);
+  await shot(page, 'title-after-reload');
+
+  for (const scene of ['pellix', 'drimble', 'tundrel']) {
+    page = await open(`./?scene=${scene}`);
+    await frames(page, 90);
+    const picture = await shot(page, scene);
+    check(colourCount(picture) > 8 && changedShare(picture, blank) > 0.3, `${scene} is drawn`);
+  }
+} catch (error) {
+  failures.push(String(error && error.stack || error));
+} finally {
+  await browser.close();
+  rmSync(profile, { recursive: true, force: true });
+  writeFileSync(join(shots, 'console.txt'), logs.join('\n') + '\n');
+}
+
+if (failures.length) {
+  console.log(`browser test: ${failures.length} failed; the page's console is in ${join(shots, 'console.txt')}`);
+  for (const f of failures) console.log(`  ${f}`);
+  process.exit(1);
+}
+console.log('browser test: ok');
