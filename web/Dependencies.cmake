@@ -9,18 +9,16 @@ endif()
 file(READ "${BK_WEB_DEPS}/lib/deps.txt" bk_web_deps_text)
 string(STRIP "${bk_web_deps_text}" bk_web_deps_text)
 separate_arguments(BK_WEB_DEP_LIBS UNIX_COMMAND "${bk_web_deps_text}")
-set(BK_WEB_LINK_FLAGS "")
-if(EXISTS "${BK_WEB_DEPS}/lib/link-flags.txt")
-  file(READ "${BK_WEB_DEPS}/lib/link-flags.txt" bk_web_flags_text)
-  string(STRIP "${bk_web_flags_text}" bk_web_flags_text)
-  separate_arguments(BK_WEB_LINK_FLAGS UNIX_COMMAND "${bk_web_flags_text}")
-endif()
 
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
 target_include_directories(PkgConfig::SDL2 INTERFACE "${BK_WEB_DEPS}/include/SDL2" "${BK_WEB_DEPS}/include")
 target_link_libraries(PkgConfig::SDL2 INTERFACE ${BK_WEB_DEP_LIBS})
 target_compile_options(PkgConfig::SDL2 INTERFACE -sUSE_SDL=0)
-target_link_options(PkgConfig::SDL2 INTERFACE -sUSE_SDL=0 ${BK_WEB_LINK_FLAGS})
+# SDL's audio needs two runtime functions the linker does not see it use. The list goes in a file:
+# its '$' names do not survive the build tool's quoting on a command line.
+file(WRITE "${CMAKE_BINARY_DIR}/sdl-library-funcs.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+target_link_options(PkgConfig::SDL2 INTERFACE -sUSE_SDL=0
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl-library-funcs.json")
 
 add_library(pugixml::pugixml INTERFACE IMPORTED)
 target_include_directories(pugixml::pugixml INTERFACE "${BK_WEB_DEPS}/include")

@@ -12,23 +12,23 @@ EM_JS(double, bk_canvas_css_height, (), {
     return Module['canvas'] ? Module['canvas'].getBoundingClientRect().height : 0;
 });
 EM_JS(char*, bk_page_text, (int which), {
-    var text = which == 0 ? (location.search || '') : (navigator.language || '');
+    var text = which == 0 ? (location.search || "") : (navigator.language || "");
     var size = lengthBytesUTF8(text) + 1;
     var out = _malloc(size);
     stringToUTF8(text, out, size);
     return out;
 });
 EM_JS(void, bk_keep_storage, (), {
-    var page = Module['brakkel'];
+    var page = Module["brakkel"];
     if (page && page.keepStorage) page.keepStorage();
 });
 EM_JS(void, bk_offer_download, (const char* path, const char* name), {
-    var page = Module['brakkel'];
+    var page = Module["brakkel"];
     if (page && page.offerDownload) page.offerDownload(UTF8ToString(path), UTF8ToString(name));
 });
 EM_JS(void, bk_page_state, (int started), {
-    var page = Module['brakkel'];
-    if (page && page.state) page.state(started ? 'started' : 'failed');
+    var page = Module["brakkel"];
+    if (page && page.state) page.state(started ? "started" : "failed");
 });
 // clang-format on
 
