@@ -38,11 +38,6 @@ void Host::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
 }
 
 void Host::liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint) {
-    if (kind == TouchEvent::Kind::Down || kind == TouchEvent::Kind::Move) {
-        liveTouches_[id] = designPoint;
-    } else {
-        liveTouches_.erase(id);
-    }
     TouchEvent event;
     event.kind = kind;
     event.id = id;
@@ -57,7 +52,7 @@ void Host::apply(Lifecycle::Change change) {
     TouchEvent event;
     event.frame = frame_;
     if (change == Lifecycle::Change::ToBackground) {
-        cancelLiveTouches();
+        pointers_.cancelAll();  // a phone takes every finger away
         event.kind = TouchEvent::Kind::Background;
         if (recorder_) recorder_->write(event);
         bk::log("host: frame %ld: to the background", frame_);
@@ -80,39 +75,9 @@ void Host::apply(Lifecycle::Change change) {
     }
 }
 
-// A phone takes every finger away when the app leaves the screen.
-void Host::cancelLiveTouches() {
-    const std::map<int, Vec2> down = std::move(liveTouches_);
-    liveTouches_.clear();
-    mouseDown_ = leftKeyDown_ = rightKeyDown_ = false;
-    fingers_.clear();
-    for (const auto& [id, point] : down) liveTouch(TouchEvent::Kind::Cancel, id, point);
-}
-
-Vec2 Host::windowToDesign(float x, float y) const {
-    SDL_Window* window = renderer_->window();
-    int w = 0, h = 0, pw = 0, ph = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    SDL_GetWindowSizeInPixels(window, &pw, &ph);
-    const float sx = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
-    const float sy = h > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.0f;
-    return windowPixelToDesign(
-        fit_, layout_, Director::getInstance().getDesignResolutionSize().width, {x * sx, y * sy});
-}
-
-Vec2 Host::fingerToDesign(float nx, float ny) const {
-    int pw = 0, ph = 0;
-    SDL_GetWindowSizeInPixels(renderer_->window(), &pw, &ph);
-    return windowPixelToDesign(fit_, layout_,
-                               Director::getInstance().getDesignResolutionSize().width,
-                               {nx * static_cast<float>(pw), ny * static_cast<float>(ph)});
-}
-
-// A phone's screen has no bands: a touch can only start on the scene.
-bool Host::onCanvas(Vec2 p) const {
-    const float canvas = layout_.width / Director::getInstance().getDesignResolutionSize().width;
-    if (!(canvas > 0)) return true;
-    return p.x >= 0 && p.y >= 0 && p.x <= layout_.width / canvas && p.y <= layout_.height / canvas;
+PointerTouches::View Host::pointerView() const {
+    return {renderer_->window(), layout_, fit_,
+            Director::getInstance().getDesignResolutionSize().width};
 }
 
 bool Host::pollWindow() {
@@ -121,7 +86,7 @@ bool Host::pollWindow() {
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        const bool away = lifecycle_.inBackground();
+        if (pointers_.handle(e, pointerView(), lifecycle_.inBackground())) continue;
         switch (e.type) {
             case SDL_QUIT:
                 quit = true;
@@ -132,50 +97,6 @@ bool Host::pollWindow() {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 handleKey(e.key, e.type == SDL_KEYDOWN);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (away || e.button.which == SDL_TOUCH_MOUSEID ||
-                    e.button.button != SDL_BUTTON_LEFT)
-                    break;
-                if (const Vec2 at = windowToDesign(static_cast<float>(e.button.x),
-                                                   static_cast<float>(e.button.y));
-                    onCanvas(at)) {
-                    mouseDown_ = true;
-                    liveTouch(TouchEvent::Kind::Down, kMouseTouchId, at);
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
-                liveTouch(
-                    TouchEvent::Kind::Move, kMouseTouchId,
-                    windowToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (!mouseDown_ || e.button.which == SDL_TOUCH_MOUSEID ||
-                    e.button.button != SDL_BUTTON_LEFT)
-                    break;
-                mouseDown_ = false;
-                liveTouch(
-                    TouchEvent::Kind::Up, kMouseTouchId,
-                    windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-                break;
-            case SDL_FINGERDOWN:
-                if (away || !onCanvas(fingerToDesign(e.tfinger.x, e.tfinger.y))) break;
-                if (auto id = fingers_.press(e.tfinger.fingerId)) {
-                    liveTouch(TouchEvent::Kind::Down, *id,
-                              fingerToDesign(e.tfinger.x, e.tfinger.y));
-                }
-                break;
-            case SDL_FINGERMOTION:
-                if (auto id = fingers_.find(e.tfinger.fingerId)) {
-                    liveTouch(TouchEvent::Kind::Move, *id,
-                              fingerToDesign(e.tfinger.x, e.tfinger.y));
-                }
-                break;
-            case SDL_FINGERUP:
-                if (auto id = fingers_.release(e.tfinger.fingerId)) {
-                    liveTouch(TouchEvent::Kind::Up, *id, fingerToDesign(e.tfinger.x, e.tfinger.y));
-                }
                 break;
             default:
                 break;
@@ -206,15 +127,6 @@ void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
                 break;
         }
     }
-    if (code != SDLK_LEFT && code != SDLK_RIGHT) return;
-    const bool right = code == SDLK_RIGHT;
-    bool& held = right ? rightKeyDown_ : leftKeyDown_;
-    if (down == held || (down && lifecycle_.inBackground())) return;
-    held = down;
-    const float canvas = layout_.width / Director::getInstance().getDesignResolutionSize().width;
-    const Vec2 point = arrowKeyPoint(right, {layout_.width / canvas, layout_.height / canvas});
-    liveTouch(down ? TouchEvent::Kind::Down : TouchEvent::Kind::Up,
-              right ? kRightKeyTouchId : kLeftKeyTouchId, point);
 }
 
 void Host::handleWindowEvent(const SDL_WindowEvent& event) {

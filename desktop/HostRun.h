@@ -16,6 +16,7 @@
 #include "HostParts.h"
 #include "MessageLog.h"
 #include "MuteSwitch.h"
+#include "PointerTouches.h"
 #include "StopSignals.h"
 #include "TouchScript.h"
 #include "WindowPlace.h"
@@ -65,10 +66,7 @@ private:
     void deliver(const TouchEvent& event, Lifecycle::Cause cause);
     void liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint);
     void apply(Lifecycle::Change change);
-    void cancelLiveTouches();
-    Vec2 windowToDesign(float x, float y) const;
-    Vec2 fingerToDesign(float nx, float ny) const;
-    bool onCanvas(Vec2 designPoint) const;  // not in a band beside a fitted scene
+    PointerTouches::View pointerView() const;
     void handleKey(const SDL_KeyboardEvent& key, bool down);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void followWindowShape();
@@ -107,10 +105,8 @@ private:
     DrawPolicy drawPolicy_ = DrawPolicy::EveryFrame;
 
     Lifecycle lifecycle_;
-    std::map<int, Vec2> liveTouches_;  // live touches down, by id, at their last place
-    bool mouseDown_ = false;
-    bool leftKeyDown_ = false, rightKeyDown_ = false;
-    FingerIds fingers_;
+    PointerTouches pointers_{
+        [this](TouchEvent::Kind kind, int id, Vec2 at) { liveTouch(kind, id, at); }};
     // The running scene keeps the frame it was laid out for; a resized window shows it whole
     // through fit_, and the next scene is laid out for the window as it is then.
     const Scene* layoutScene_ = nullptr;

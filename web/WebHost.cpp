@@ -7,12 +7,12 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "AppDelegate.h"
 #include "HostParts.h"
+#include "PointerTouches.h"
 #include "RegisterGameScenes.h"
 #include "SceneRegistry.h"
 #include "WebMessages.h"
@@ -33,7 +33,6 @@ constexpr const char* kContentDir = "/content/";
 constexpr const char* kDataDir = "/data";
 constexpr float kMaxFrameTime = 0.25f;
 
-using host::FingerIds;
 using host::Lifecycle;
 using host::TouchEvent;
 
@@ -47,20 +46,16 @@ private:
     void setUpDirector(const WebOptions& options);
     void pollEvents();
     void followCanvasShape();
-    void liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint);
-    void cancelLiveTouches();
     void apply(Lifecycle::Change change);
-    Vec2 toDesign(float pixelX, float pixelY) const;
-    bool onCanvas(Vec2 designPoint) const;
 
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Application> app_;
     long frame_ = 0;
     double lastTime_ = 0;
     Lifecycle lifecycle_;
-    FingerIds fingers_;
-    std::map<int, Vec2> liveTouches_;
-    bool mouseDown_ = false;
+    host::PointerTouches pointers_{[](TouchEvent::Kind kind, int id, Vec2 at) {
+        Director::getInstance().queueTouch(host::touchPhaseOf(kind), id, at);
+    }};
     const Scene* layoutScene_ = nullptr;
     Size layout_{0, 0};
     host::FrameFit fit_;
@@ -158,89 +153,18 @@ void WebHost::followCanvasShape() {
                                host::shownRect(fit_, layout_));
 }
 
-Vec2 WebHost::toDesign(float pixelX, float pixelY) const {
-    return host::windowPixelToDesign(
-        fit_, layout_, Director::getInstance().getDesignResolutionSize().width, {pixelX, pixelY});
-}
-
-bool WebHost::onCanvas(Vec2 p) const {
-    const float canvas = layout_.width / Director::getInstance().getDesignResolutionSize().width;
-    if (!(canvas > 0)) return true;
-    return p.x >= 0 && p.y >= 0 && p.x <= layout_.width / canvas && p.y <= layout_.height / canvas;
-}
-
 void WebHost::pollEvents() {
-    int w = 0, h = 0, pw = 0, ph = 0;
-    SDL_GetWindowSize(renderer_->window(), &w, &h);
-    SDL_GetWindowSizeInPixels(renderer_->window(), &pw, &ph);
-    const float sx = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
-    const float sy = h > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.0f;
-    auto mouse = [&](int x, int y) {
-        return toDesign(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
-    };
-    auto finger = [&](float nx, float ny) {
-        return toDesign(nx * static_cast<float>(pw), ny * static_cast<float>(ph));
-    };
+    const host::PointerTouches::View view{renderer_->window(), layout_, fit_,
+                                          Director::getInstance().getDesignResolutionSize().width};
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        const bool away = lifecycle_.inBackground();
-        switch (e.type) {
-            case SDL_MOUSEBUTTONDOWN:
-                if (away || e.button.which == SDL_TOUCH_MOUSEID ||
-                    e.button.button != SDL_BUTTON_LEFT)
-                    break;
-                if (const Vec2 at = mouse(e.button.x, e.button.y); onCanvas(at)) {
-                    mouseDown_ = true;
-                    liveTouch(TouchEvent::Kind::Down, host::kMouseTouchId, at);
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
-                liveTouch(TouchEvent::Kind::Move, host::kMouseTouchId,
-                          mouse(e.motion.x, e.motion.y));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (!mouseDown_ || e.button.which == SDL_TOUCH_MOUSEID ||
-                    e.button.button != SDL_BUTTON_LEFT)
-                    break;
-                mouseDown_ = false;
-                liveTouch(TouchEvent::Kind::Up, host::kMouseTouchId, mouse(e.button.x, e.button.y));
-                break;
-            case SDL_FINGERDOWN:
-                if (away || !onCanvas(finger(e.tfinger.x, e.tfinger.y))) break;
-                if (auto id = fingers_.press(e.tfinger.fingerId))
-                    liveTouch(TouchEvent::Kind::Down, *id, finger(e.tfinger.x, e.tfinger.y));
-                break;
-            case SDL_FINGERMOTION:
-                if (auto id = fingers_.find(e.tfinger.fingerId))
-                    liveTouch(TouchEvent::Kind::Move, *id, finger(e.tfinger.x, e.tfinger.y));
-                break;
-            case SDL_FINGERUP:
-                if (auto id = fingers_.release(e.tfinger.fingerId))
-                    liveTouch(TouchEvent::Kind::Up, *id, finger(e.tfinger.x, e.tfinger.y));
-                break;
-            default:
-                break;
+        if (pointers_.handle(e, view, lifecycle_.inBackground())) continue;
+        // Escape or P pause and resume, as on the desktop; the browser keeps its other keys.
+        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+            host::hostKeyFor(e.key.keysym.sym, false) == host::HostKey::Pause) {
+            apply(lifecycle_.toggle());
         }
     }
-}
-
-void WebHost::liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint) {
-    if (kind == TouchEvent::Kind::Down || kind == TouchEvent::Kind::Move) {
-        liveTouches_[id] = designPoint;
-    } else {
-        liveTouches_.erase(id);
-    }
-    Director::getInstance().queueTouch(host::touchPhaseOf(kind), id, designPoint);
-}
-
-// A phone takes every finger away when the app leaves the screen.
-void WebHost::cancelLiveTouches() {
-    const std::map<int, Vec2> down = std::move(liveTouches_);
-    liveTouches_.clear();
-    mouseDown_ = false;
-    fingers_.clear();
-    for (const auto& [id, point] : down) liveTouch(TouchEvent::Kind::Cancel, id, point);
 }
 
 void WebHost::pageShown(bool visible) {
@@ -251,13 +175,13 @@ void WebHost::pageShown(bool visible) {
 void WebHost::apply(Lifecycle::Change change) {
     if (change == Lifecycle::Change::None || !app_) return;
     if (change == Lifecycle::Change::ToBackground) {
-        cancelLiveTouches();
-        bk::log("web: frame %ld: the page is hidden", frame_);
+        pointers_.cancelAll();  // a phone takes every finger away
+        bk::log("web: frame %ld: to the background", frame_);
         app_->applicationDidEnterBackground();
         // A hidden page may never be shown again: what the game holds is saved now.
         Director::getInstance().settings().flush();
     } else {
-        bk::log("web: frame %ld: the page is shown again", frame_);
+        bk::log("web: frame %ld: back to the foreground", frame_);
         app_->applicationWillEnterForeground();
         lastTime_ = emscripten_get_now();  // no jump over the time away
     }
