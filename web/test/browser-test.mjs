@@ -4,7 +4,7 @@
 //
 //   node web/test/browser-test.mjs http://127.0.0.1:PORT/ build/web/test
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -114,6 +114,7 @@ const profile = mkdtempSync(join(tmpdir(), 'brakkel-chromium-'));
 const browser = await chromium.launchPersistentContext(profile, {
   executablePath: findChromium(),
   headless: true,
+  acceptDownloads: true,
   viewport: { width: 400, height: 600 },
   args: [
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -187,6 +188,21 @@ try {
   check(after === coins, `the coins survived a reload (${after})`);
   await frames(page, 90);
   await shot(page, 'title-after-reload');
+
+  // A shared screenshot is offered as a download of the picture's own bytes.
+  const picture = [0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 0xff, 0xd9];
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 10000 }),
+    page.evaluate((bytes) => {
+      FS.writeFile('/data/share.jpg', new Uint8Array(bytes));
+      Module.brakkel.offerDownload('/data/share.jpg', 'share.jpg');
+    }, picture),
+  ]);
+  const saved = join(shots, 'downloaded-share.jpg');
+  await download.saveAs(saved);
+  check(download.suggestedFilename() === 'share.jpg' &&
+        Buffer.compare(readFileSync(saved), Buffer.from(picture)) === 0,
+        'a shared picture is offered as share.jpg');
 
   for (const scene of ['pellix', 'drimble', 'tundrel']) {
     page = await open(`./?scene=${scene}`);
