@@ -58,7 +58,7 @@ void checkImages() {
     expect(pixelIs(png, 0, 0, red) && pixelIs(png, 0, 1, blue) && pixelIs(png, 1, 1, halfWhite),
            "PNG pixels and alpha");
 
-    // Screenshots are saved as JPEG: encode one and read it back.
+    // Screenshots can be saved as JPEG: encode one and read it back.
     std::vector<unsigned char> jpeg(64 * 1024);
     SDL_RWops* out = SDL_RWFromMem(jpeg.data(), static_cast<int>(jpeg.size()));
     const bool saved = IMG_SaveJPG_RW(png, out, 0, 90) == 0;
