@@ -204,6 +204,18 @@ try {
         Buffer.compare(readFileSync(saved), Buffer.from(picture)) === 0,
         'a shared picture is offered as share.jpg');
 
+  // A damaged settings file in the browser's storage is set aside, never the end of the game.
+  await page.evaluate(() => new Promise((done) => {
+    FS.writeFile('/data/settings.json', '{"mKey": 12, broken');
+    FS.syncfs(false, done);
+  }));
+  page = await open('./');
+  const fresh = await page.evaluate(() => Module.ccall('brakkel_setting_int', 'number',
+                                                       ['string', 'number'], ['mKey', -1]));
+  const kept = await page.evaluate(() => FS.readdir('/data').filter((f) => f.includes('.broken-')));
+  check(fresh === -1 && kept.length === 1,
+        `a damaged settings file is set aside and the game starts afresh (${kept.join(', ')})`);
+
   for (const scene of ['pellix', 'drimble', 'tundrel']) {
     page = await open(`./?scene=${scene}`);
     await frames(page, 90);
