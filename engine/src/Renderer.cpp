@@ -136,11 +136,14 @@ void Renderer::drawQuad(const Texture* texture, const Vertex quad[4], BlendMode 
     const ToPixels toPixels{t.scale, static_cast<float>(t.h)};
     SDL_Vertex v[4];
     Bounds b;
+    int alpha = 0;
     for (int i = 0; i < 4; ++i) {
         v[i] = toPixels(quad[i]);
         b.add(v[i].position);
+        alpha |= v[i].color.a;
     }
-    if (b.outside(m.visibleRect())) {
+    // Wholly transparent corners change no pixel under either blend mode.
+    if (alpha == 0 || b.outside(m.visibleRect())) {
         ++m.stats.culledQuads;
         return;
     }
@@ -166,11 +169,13 @@ void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
     const ToPixels toPixels{t.scale, static_cast<float>(t.h)};
     m.scratch.resize(vertexCount);
     Bounds b;
+    int alpha = 0;
     for (std::size_t i = 0; i < vertexCount; ++i) {
         m.scratch[i] = toPixels(vertices[i]);
         b.add(m.scratch[i].position);
+        alpha |= m.scratch[i].color.a;
     }
-    if (b.outside(m.visibleRect())) {
+    if (alpha == 0 || b.outside(m.visibleRect())) {
         ++m.stats.culledQuads;
         return;
     }

@@ -129,7 +129,7 @@ public:
     struct FrameStats {
         int drawCalls = 0;    // SDL_RenderGeometry calls
         int triangles = 0;    // triangles sent
-        int culledQuads = 0;  // quads skipped as off the frame
+        int culledQuads = 0;  // quads skipped as off the frame or wholly transparent
     };
     // Counts of the last finished frame.
     const FrameStats& lastFrameStats() const;
