@@ -149,7 +149,9 @@ void Renderer::drawQuad(const Texture* texture, const Vertex quad[4], BlendMode 
     }
     SDL_Texture* st = nullptr;
     if (texture && !(st = m.upload(texture))) return;
-    m.append(st, m.blendFor(texture, blend, v, 4), v, 4, kQuadIndices, 6);
+    const SDL_BlendMode mode = m.blendFor(texture, blend, v, 4);
+    m.append(st, mode, v, 4, kQuadIndices, 6,
+             mode == SDL_BLENDMODE_NONE && m.coversTarget(v, 4, kQuadIndices, 6));
 }
 
 void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
@@ -181,9 +183,10 @@ void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
     }
     SDL_Texture* st = nullptr;
     if (texture && !(st = m.upload(texture))) return;
-    const int nv = static_cast<int>(vertexCount);
-    m.append(st, m.blendFor(texture, blend, m.scratch.data(), nv), m.scratch.data(), nv, indices,
-             static_cast<int>(indexCount));
+    const int nv = static_cast<int>(vertexCount), ni = static_cast<int>(indexCount);
+    const SDL_BlendMode mode = m.blendFor(texture, blend, m.scratch.data(), nv);
+    m.append(st, mode, m.scratch.data(), nv, indices, ni,
+             mode == SDL_BLENDMODE_NONE && m.coversTarget(m.scratch.data(), nv, indices, ni));
 }
 
 void Renderer::fillRect(const AffineTransform& nodeToWorld, const Rect& rect, Color4B color) {
