@@ -179,6 +179,12 @@ void Texture::adoptPixels(std::vector<uint8_t> rgba, int w, int h) {
     ++version_;
 }
 
+void Texture::dropPixels() const {
+    if (path_.empty() || placeholder_ || !decoded_) return;
+    std::vector<uint8_t>().swap(pixels_);
+    decoded_ = false;
+}
+
 Color4B Texture::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
     decode();

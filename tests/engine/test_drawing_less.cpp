@@ -36,7 +36,7 @@ protected:
     bk::testing::TempDir dir;
 };
 
-TEST_P(DrawingLess, PictureFilesAreDecodedWhenFirstShown) {
+TEST_P(DrawingLess, PictureFilesAreDecodedWhenFirstShownAndLetGoOnceUploaded) {
     writePng("sky.png", solidPicture(40, 20, kBlue));
     auto sky = Sprite::create("sky.png");
     EXPECT_EQ(sky->getContentSize(), Size(20, 10)) << "the size comes from the file's header";
@@ -54,8 +54,20 @@ TEST_P(DrawingLess, PictureFilesAreDecodedWhenFirstShown) {
     sky->setOpacity(255);
     drawFrame();
     EXPECT_TRUE(near(at({100, 100}), kBlue));
-    EXPECT_EQ(sky->getTexture()->pixelAt(0, 0), kBlue);
     EXPECT_TRUE(sky->getTexture()->isFullyOpaque());
+    // Uploaded, its pixels are let go; asked for, they come back from the file.
+    EXPECT_FALSE(sky->getTexture()->holdsPixels());
+    EXPECT_EQ(sky->getTexture()->pixelAt(0, 0), kBlue);
+    EXPECT_TRUE(sky->getTexture()->holdsPixels());
+    drawFrame();
+    EXPECT_TRUE(near(at({100, 100}), kBlue));
+
+    // Pictures made in code have no file to come back from: they keep their pixels.
+    auto made = Sprite::createWithTexture(solidPicture(8, 8, kRed));
+    made->setPosition({200, 200});
+    scene().addChild(made);
+    drawFrame();
+    EXPECT_TRUE(made->getTexture()->holdsPixels());
 }
 
 TEST_P(DrawingLess, APictureWhoseBodyDoesNotDecodeStaysTransparent) {

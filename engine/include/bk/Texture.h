@@ -8,7 +8,9 @@
 // A PNG file is decoded when its pixels are first needed (drawn, read or measured), not when it
 // is loaded: its size comes from the file's header, so a scene can be built with pictures that
 // are not shown yet (a sky that fades in later) without paying for them at start-up. A file that
-// turns out not to decode then is logged once and stays fully transparent.
+// turns out not to decode then is logged once and stays fully transparent. Once uploaded, a
+// picture file's decoded pixels are dropped again (the renderer keeps its copy); reading them
+// decodes the file anew.
 //
 // TextureCache: textures by resolved file path, owned by the Renderer (Renderer::textures()).
 // TextureCache::current() is the cache of the director's renderer, or null when there is none;
@@ -82,6 +84,9 @@ public:
     }
     // Whether the pixels are decoded and held in memory now.
     bool holdsPixels() const { return decoded_; }
+    // Frees the decoded pixels of a picture file once the renderer holds its own copy; they are
+    // decoded again if asked for. Pictures made in code keep theirs (they have no file).
+    void dropPixels() const;
     // Changes with every change of the pixels (the renderer uploads again).
     unsigned long version() const { return version_; }
     // Replaces the pixels (labels re-render into the same texture).

@@ -381,6 +381,7 @@ SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
         }
         SDL_UpdateTexture(t, nullptr, texture->pixels().data(), texture->pixelWidth() * 4);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        texture->dropPixels();  // the driver has its copy; a file's pixels can be decoded again
         return t;
     };
     std::weak_ptr<const Texture> owner = texture->weak_from_this();
@@ -400,6 +401,7 @@ SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
             flush();  // what waits was drawn with the old pixels
             if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
                 SDL_UpdateTexture(gpu.texture, nullptr, texture->pixels().data(), gpu.w * 4);
+                texture->dropPixels();
                 gpu.version = texture->version();
                 updated = true;
             } else {
