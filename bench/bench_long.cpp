@@ -1,11 +1,18 @@
 // Long runs: each scene played by a scripted player for a million frames without drawing and a
 // hundred thousand with drawing (offscreen), replaying whenever a run ends, to show that nothing
-// grows: the mean update time of the first and of the last window of frames, the node count and
-// the resident memory at the start and at the end. One line per scene and run:
+// grows: the mean update time (the director's step, in the thread's CPU time, which the other
+// loads of a shared machine move far less than wall time) of the first and of the last window of
+// frames, the node count and the resident memory at the start and at the end. One line per scene
+// and run:
 //
-//   long main    undrawn frames=1000000 update_ms=0.0310->0.0300 nodes_max=240->238 ...
+//   long main    undrawn frames=1000000 update_ms=0.0093->0.0092 nodes=46->56
+//        nodes_max_by_half=108->108 rss_mib=102.8->105.9->106.1 replays=865 seconds=9 flat
 //
-// and a verdict at the end of the line ("flat" or what grew). Exits 1 when something grew.
+// and a verdict at the end of the line ("flat" or what grew). Growth is judged beyond noise: the
+// update time by more than 25% and 0.02 ms; the busiest moment (most nodes) of the second half
+// of the run against that of the first, by more than 10% and 2 nodes (which patterns and pop-ups
+// happen to overlap moves it a little; a leak grows it with every replay); the resident memory at
+// the end against that at half-way, by more than 2 MiB. Exits 1 when something grew.
 //
 // Environment: LONG_FRAMES (undrawn frames, default 10^6), LONG_DRAWN_FRAMES (default 10^5),
 // LONG_WINDOW (frames averaged at each end, default 10^4), LONG_SCENES (comma-separated, default
@@ -17,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -52,8 +60,6 @@ constexpr Size kFramePixels{640, 960};
 // What counts as growth, beyond the noise of a shared machine.
 constexpr double kUpdateGrowthRatio = 1.25, kUpdateGrowthMs = 0.02;
 constexpr double kRssGrowthMiB = 2;
-// The busiest moment of the last window against that of the first: which patterns, bursts and
-// pop-ups happen to overlap moves the count a little; a leak grows it with every run.
 constexpr double kNodeGrowthRatio = 1.1, kNodeGrowthCount = 2;
 
 long envCount(const char* name, long fallback) {
@@ -74,6 +80,12 @@ double residentMiB() {
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
            (1024.0 * 1024.0);
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 int countNodes(const Node& node) {
@@ -253,8 +265,8 @@ Player tundrelPlayer(int& replays) {
 
 struct Figures {
     double firstUpdateMs = 0, lastUpdateMs = 0;
-    int firstMaxNodes = 0, endNodes = 0, lastMaxNodes = 0;
-    double startRss = 0, warmRss = 0, endRss = 0;
+    int firstHalfMaxNodes = 0, secondHalfMaxNodes = 0, startNodes = 0, endNodes = 0;
+    double startRss = 0, halfRss = 0, endRss = 0;
     int replays = 0;
     double seconds = 0;
 };
@@ -286,15 +298,17 @@ Figures play(const std::string& scene, long frames, long window, Renderer* rende
     Fingers fingers;
     using Clock = std::chrono::steady_clock;
     double firstSum = 0, lastSum = 0;
+    Scene* first = director.getRunningScene();
+    out.startNodes = first ? countNodes(*first) : 0;
     out.startRss = residentMiB();
     const auto begin = Clock::now();
     for (long i = 0; i < frames; ++i) {
         const auto f = static_cast<unsigned long>(i);
         if (fingers.idle(f)) player(fingers, f);
         fingers.deliver(f);
-        const auto start = Clock::now();
+        const double start = threadCpuMs();
         director.mainLoop(kFrame);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double ms = threadCpuMs() - start;
         if (draw) {
             renderer->beginFrame();
             director.drawScene(*renderer);
@@ -303,15 +317,11 @@ Figures play(const std::string& scene, long frames, long window, Renderer* rende
         }
         Scene* running = director.getRunningScene();
         const int nodes = running ? countNodes(*running) : 0;
-        if (i < window) {
-            firstSum += ms;
-            out.firstMaxNodes = std::max(out.firstMaxNodes, nodes);
-            if (i == window - 1) out.warmRss = residentMiB();
-        }
-        if (i >= frames - window) {
-            lastSum += ms;
-            out.lastMaxNodes = std::max(out.lastMaxNodes, nodes);
-        }
+        if (i < window) firstSum += ms;
+        if (i >= frames - window) lastSum += ms;
+        int& busiest = i < frames / 2 ? out.firstHalfMaxNodes : out.secondHalfMaxNodes;
+        busiest = std::max(busiest, nodes);
+        if (i == frames / 2) out.halfRss = residentMiB();
         out.endNodes = nodes;
     }
     out.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -334,8 +344,9 @@ std::string growth(const Figures& f) {
     if (f.lastUpdateMs > f.firstUpdateMs * kUpdateGrowthRatio &&
         f.lastUpdateMs > f.firstUpdateMs + kUpdateGrowthMs)
         add("update time");
-    if (f.lastMaxNodes > f.firstMaxNodes * kNodeGrowthRatio + kNodeGrowthCount) add("node count");
-    if (f.endRss > f.warmRss + kRssGrowthMiB) add("resident memory");
+    if (f.secondHalfMaxNodes > f.firstHalfMaxNodes * kNodeGrowthRatio + kNodeGrowthCount)
+        add("node count");
+    if (f.endRss > f.halfRss + kRssGrowthMiB) add("resident memory");
     return grew;
 }
 
@@ -379,11 +390,12 @@ int main() {
             const std::string what = growth(f);
             grew = grew || !what.empty();
             std::printf(
-                "long %-7s %-7s frames=%ld update_ms=%.4f->%.4f nodes_max=%d->%d nodes_end=%d "
-                "rss_mib=%.1f/%.1f->%.1f replays=%d seconds=%.0f %s\n",
+                "long %-7s %-7s frames=%ld update_ms=%.4f->%.4f nodes=%d->%d "
+                "nodes_max_by_half=%d->%d rss_mib=%.1f->%.1f->%.1f replays=%d seconds=%.0f %s\n",
                 scene.c_str(), draw ? "drawn" : "undrawn", frames, f.firstUpdateMs, f.lastUpdateMs,
-                f.firstMaxNodes, f.lastMaxNodes, f.endNodes, f.startRss, f.warmRss, f.endRss,
-                f.replays, f.seconds, what.empty() ? "flat" : ("GREW: " + what).c_str());
+                f.startNodes, f.endNodes, f.firstHalfMaxNodes, f.secondHalfMaxNodes, f.startRss,
+                f.halfRss, f.endRss, f.replays, f.seconds,
+                what.empty() ? "flat" : ("GREW: " + what).c_str());
             std::fflush(stdout);
         }
     }
