@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "backend/PinLibraries.h"
 #include "backend/RendererImpl.h"
 #include "bk/Log.h"
@@ -44,6 +48,21 @@ void finishOffscreenFrame(SDL_Renderer* sdl, bool software) {
     SDL_RenderReadPixels(sdl, &one, SDL_PIXELFORMAT_RGBA32, pixel, 4);
 }
 
+// The driver allocates and frees megabytes every frame (llvmpipe: the frame's vertices and its
+// bins). By default glibc hands the freed top of the heap back to the system each time and the
+// next frame faults every page in again: 670,000 faults in 260 frames of 20,000 small sprites, a
+// quarter of the main thread's time. Kept in the heap, the memory is reused; the peak is the
+// same.
+void keepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#endif
+}
+
 }  // namespace
 
 Renderer::Impl::~Impl() {
@@ -62,6 +81,7 @@ Renderer::Impl::~Impl() {
 // ----------------------------------------------------------------------------------------
 
 bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsync) {
+    keepFreedMemoryForReuse();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log("renderer: no video: %s", SDL_GetError());
         return false;
@@ -93,6 +113,7 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
 }
 
 bool Renderer::Impl::initOffscreenGl(int w, int h) {
+    keepFreedMemoryForReuse();
     // The offscreen driver gives EGL contexts with no display; an explicit SDL_VIDEODRIVER wins.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
