@@ -344,9 +344,10 @@ std::string growth(const Figures& f) {
     if (f.lastUpdateMs > f.firstUpdateMs * kUpdateGrowthRatio &&
         f.lastUpdateMs > f.firstUpdateMs + kUpdateGrowthMs)
         add("update time");
-    if (f.secondHalfMaxNodes > f.firstHalfMaxNodes * kNodeGrowthRatio + kNodeGrowthCount)
+    if (f.firstHalfMaxNodes > 0 &&
+        f.secondHalfMaxNodes > f.firstHalfMaxNodes * kNodeGrowthRatio + kNodeGrowthCount)
         add("node count");
-    if (f.endRss > f.halfRss + kRssGrowthMiB) add("resident memory");
+    if (f.halfRss > 0 && f.endRss > f.halfRss + kRssGrowthMiB) add("resident memory");
     return grew;
 }
 
