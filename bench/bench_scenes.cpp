@@ -4,8 +4,8 @@
 // run never reads or writes the player's files.
 //
 // Each row brings its scene to the state it measures, then times frames from there. Counters:
-// draw_calls, triangles and culled_quads of the renderer, averaged over the timed frames. Wall
-// time decides the iteration count: much of the drawing runs on the driver's threads.
+// draw_calls, triangles, culled_quads and hidden_batches of the renderer, averaged over the timed
+// frames. Wall time decides the iteration count: much of the drawing runs on the driver's threads.
 // bare_ms is one recorded frame of the row sent again through SDL alone (the same triangles,
 // textures, blend modes and clips), and engine_over_bare the row's frame time over it.
 #include <benchmark/benchmark.h>
@@ -191,7 +191,7 @@ void measureFrames(benchmark::State& state, const std::string& scene, const Prep
         state.SkipWithError(problem.c_str());
         return;
     }
-    double drawCalls = 0, triangles = 0, culled = 0;
+    double drawCalls = 0, triangles = 0, culled = 0, hidden = 0;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (auto _ : state) {
@@ -200,6 +200,7 @@ void measureFrames(benchmark::State& state, const std::string& scene, const Prep
         drawCalls += stats.drawCalls;
         triangles += stats.triangles;
         culled += stats.culledQuads;
+        hidden += stats.hiddenBatches;
     }
     const double frames =
         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
@@ -225,6 +226,7 @@ void measureFrames(benchmark::State& state, const std::string& scene, const Prep
     state.counters["draw_calls"] = Counter(drawCalls, Counter::kAvgIterations);
     state.counters["triangles"] = Counter(triangles, Counter::kAvgIterations);
     state.counters["culled_quads"] = Counter(culled, Counter::kAvgIterations);
+    state.counters["hidden_batches"] = Counter(hidden, Counter::kAvgIterations);
 }
 
 struct Row {

@@ -22,6 +22,7 @@
 #include "MuteSwitch.h"
 #include "QuietAudioLibrary.h"
 #include "SceneRegistry.h"
+#include "StartupTimes.h"
 #include "TouchScript.h"
 #include "WindowPlace.h"
 #include "bk/Director.h"
@@ -57,6 +58,7 @@ std::string executableDir() {
 }  // namespace
 
 int Host::run() {
+    startupBegin();
     // Until the set-up has worked, what the engine logs to standard error is held back: a
     // failure is told in one line of our own, and the held lines matter only on success.
     std::vector<std::string> held;
@@ -64,8 +66,14 @@ int Host::run() {
         bk::setLogSink([&held](const std::string& line) { held.push_back(line); });
     }
     int rc = openOutputs();
-    if (rc == kExitOk && !options_.headless) rc = openDisplay();
+    startupPhase("outputs and data folder");
+    if (rc == kExitOk && !options_.headless) {
+        rc = openDisplay();
+        startupPhase("video init");
+    }
     if (rc == kExitOk) rc = openRenderer();
+    startupPhase(options_.headless ? "offscreen renderer (video init, GL context, shaders)"
+                                   : "window and renderer (GL context, shaders)");
     if (options_.logFile.empty()) {
         bk::setLogSink({});
         if (rc == kExitOk) {
@@ -75,6 +83,7 @@ int Host::run() {
     if (rc != kExitOk) return rc;
     setUpDirector();
     if (!startGame()) return kExitFailed;
+    startupPhase("first scene (pictures, node graphs, fonts)");
     loop();
     return finish();
 }
@@ -275,8 +284,10 @@ void Host::setUpDirector() {
         bk::log("host: content from %s", content.c_str());
     }
     director.files().setDefaultRoot(content);
+    startupPhase("content search");
 
     director.setSettings(std::make_unique<Settings>(dataDir_));
+    startupPhase("settings read");
     director.setPlatform(std::move(messages_));
 
     Device& device = director.device();
@@ -299,6 +310,7 @@ void Host::setUpDirector() {
         director.setAudio(std::move(audio));
         director.setViewTitle(kWindowTitle);
     }
+    startupPhase(options_.headless ? "audio (recorder)" : "audio device");
 }
 
 bool Host::startGame() {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "HostRun.h"
+#include "StartupTimes.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/Scene.h"
@@ -58,6 +59,10 @@ void Host::loop() {
             director.drawScene(*renderer_);
             if (overlayShown_) drawOverlay(Clock::now() - start);
             renderer_->endFrame();
+        }
+        if (frame_ == 0) {
+            startupPhase("first frame (update, drawing, shown)");
+            startupDone();
         }
         writeShots(last);
         if (last) break;

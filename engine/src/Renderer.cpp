@@ -136,17 +136,22 @@ void Renderer::drawQuad(const Texture* texture, const Vertex quad[4], BlendMode 
     const ToPixels toPixels{t.scale, static_cast<float>(t.h)};
     SDL_Vertex v[4];
     Bounds b;
+    int alpha = 0;
     for (int i = 0; i < 4; ++i) {
         v[i] = toPixels(quad[i]);
         b.add(v[i].position);
+        alpha |= v[i].color.a;
     }
-    if (b.outside(m.visibleRect())) {
+    // Wholly transparent corners change no pixel under either blend mode.
+    if (alpha == 0 || b.outside(m.visibleRect())) {
         ++m.stats.culledQuads;
         return;
     }
     SDL_Texture* st = nullptr;
     if (texture && !(st = m.upload(texture))) return;
-    m.append(st, m.blendFor(texture, blend, v, 4), v, 4, kQuadIndices, 6);
+    const SDL_BlendMode mode = m.blendFor(texture, blend, v, 4);
+    m.append(st, mode, v, 4, kQuadIndices, 6,
+             mode == SDL_BLENDMODE_NONE && m.coversTarget(v, 4, kQuadIndices, 6));
 }
 
 void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
@@ -166,19 +171,22 @@ void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
     const ToPixels toPixels{t.scale, static_cast<float>(t.h)};
     m.scratch.resize(vertexCount);
     Bounds b;
+    int alpha = 0;
     for (std::size_t i = 0; i < vertexCount; ++i) {
         m.scratch[i] = toPixels(vertices[i]);
         b.add(m.scratch[i].position);
+        alpha |= m.scratch[i].color.a;
     }
-    if (b.outside(m.visibleRect())) {
+    if (alpha == 0 || b.outside(m.visibleRect())) {
         ++m.stats.culledQuads;
         return;
     }
     SDL_Texture* st = nullptr;
     if (texture && !(st = m.upload(texture))) return;
-    const int nv = static_cast<int>(vertexCount);
-    m.append(st, m.blendFor(texture, blend, m.scratch.data(), nv), m.scratch.data(), nv, indices,
-             static_cast<int>(indexCount));
+    const int nv = static_cast<int>(vertexCount), ni = static_cast<int>(indexCount);
+    const SDL_BlendMode mode = m.blendFor(texture, blend, m.scratch.data(), nv);
+    m.append(st, mode, m.scratch.data(), nv, indices, ni,
+             mode == SDL_BLENDMODE_NONE && m.coversTarget(m.scratch.data(), nv, indices, ni));
 }
 
 void Renderer::fillRect(const AffineTransform& nodeToWorld, const Rect& rect, Color4B color) {

@@ -79,7 +79,8 @@ void Sprite::setTextureRect(const Rect& rectInPoints) {
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t opacity,
                   Color3B color) {
-    if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return;
+    // Fully transparent, it changes no pixel: its picture need not even be decoded yet.
+    if (!texture_ || opacity == 0 || rect_.size.width <= 0 || rect_.size.height <= 0) return;
     const Color4B tint(color, opacity);
     const float tw = static_cast<float>(texture_->pixelWidth());
     const float th = static_cast<float>(texture_->pixelHeight());

@@ -45,6 +45,61 @@ std::vector<Vec2> clipPolygon(const std::vector<Vec2>& poly, float a, float b, f
     return unique;
 }
 
+// Width and height from a PNG file's header (its first chunk), without decoding it; false for
+// anything else.
+bool pngSize(const std::string& path, int& w, int& h) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[24];
+    const bool read = SDL_RWread(file, head, 1, sizeof head) == sizeof head;
+    SDL_RWclose(file);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!read || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    const auto be32 = [](const unsigned char* p) {
+        return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
+               (static_cast<unsigned long>(p[2]) << 8) | p[3];
+    };
+    const unsigned long pw = be32(head + 16), ph = be32(head + 20);
+    // Larger than any texture a renderer takes: left to the decoder to refuse.
+    constexpr unsigned long kMaxSide = 16384;
+    if (pw == 0 || ph == 0 || pw > kMaxSide || ph > kMaxSide) return false;
+    w = static_cast<int>(pw);
+    h = static_cast<int>(ph);
+    return true;
+}
+
+// The decoded pixels of a picture file, RGBA rows top-down; false (logged) when it does not
+// decode.
+bool decodeFile(const std::string& path, std::vector<uint8_t>& out, int& w, int& h) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        log("texture: cannot read picture \"%s\": %s", path.c_str(), IMG_GetError());
+        return false;
+    }
+    // Most pictures decode as RGBA already; only the others take a converted copy.
+    SDL_Surface* rgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? loaded
+                            : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    if (rgba != loaded) SDL_FreeSurface(loaded);
+    if (!rgba) {
+        log("texture: cannot convert picture \"%s\": %s", path.c_str(), SDL_GetError());
+        return false;
+    }
+    // Rows straight into the texture: one decoded copy alive at a time besides SDL's surface.
+    out.assign(static_cast<std::size_t>(rgba->w) * rgba->h * 4, 0);
+    const auto* src = static_cast<const uint8_t*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * rgba->w * 4,
+                    src + static_cast<std::size_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(rgba->w) * 4);
+    }
+    w = rgba->w;
+    h = rgba->h;
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
 }  // namespace
 
 // --- Texture
@@ -61,35 +116,39 @@ Ref<Texture> Texture::load(const std::string& name) {
 }
 
 Ref<Texture> Texture::loadFromPath(const std::string& path) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) {
-        log("texture: cannot read picture \"%s\": %s", path.c_str(), IMG_GetError());
-        return nullptr;
-    }
-    // Most pictures decode as RGBA already; only the others take a converted copy.
-    SDL_Surface* rgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32
-                            ? loaded
-                            : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    if (rgba != loaded) SDL_FreeSurface(loaded);
-    if (!rgba) {
-        log("texture: cannot convert picture \"%s\": %s", path.c_str(), SDL_GetError());
-        return nullptr;
-    }
-    // Rows straight into the texture: one decoded copy alive at a time besides SDL's surface.
-    std::vector<uint8_t> tight(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    const auto* src = static_cast<const uint8_t*>(rgba->pixels);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(tight.data() + static_cast<std::size_t>(y) * rgba->w * 4,
-                    src + static_cast<std::size_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(rgba->w) * 4);
-    }
-    const int w = rgba->w, h = rgba->h;
-    SDL_FreeSurface(rgba);
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    if (!decodeFile(path, pixels, w, h)) return nullptr;
     auto t = std::make_shared<Texture>();
     t->scale_ = defaultScale();
-    t->adoptPixels(std::move(tight), w, h);
+    t->adoptPixels(std::move(pixels), w, h);
     t->path_ = path;
     return t;
+}
+
+Ref<Texture> Texture::deferred(const std::string& path, int w, int h) {
+    auto t = std::make_shared<Texture>();
+    t->scale_ = defaultScale();
+    t->w_ = w;
+    t->h_ = h;
+    t->path_ = path;
+    t->decoded_ = t->measured_ = false;
+    t->version_ = 1;
+    return t;
+}
+
+void Texture::decode() const {
+    if (decoded_) return;
+    int w = 0, h = 0;
+    if (!decodeFile(path_, pixels_, w, h) || w != w_ || h != h_) {
+        if (w != 0 && (w != w_ || h != h_))
+            log("texture: picture \"%s\" changed size since it was loaded", path_.c_str());
+        // Its size is already laid out: transparent pixels of that size, which draw nothing.
+        pixels_.assign(static_cast<std::size_t>(w_) * h_ * 4, 0);
+    }
+    decoded_ = true;
+    if (!measured_) computeOpaqueBounds();
+    measured_ = true;
 }
 
 Ref<Texture> Texture::fromPixels(const uint8_t* rgba, int w, int h, float scale) {
@@ -115,17 +174,25 @@ void Texture::adoptPixels(std::vector<uint8_t> rgba, int w, int h) {
     w_ = w;
     h_ = h;
     pixels_ = std::move(rgba);
+    decoded_ = measured_ = true;
     computeOpaqueBounds();
     ++version_;
 }
 
+void Texture::dropPixels() const {
+    if (path_.empty() || placeholder_ || !decoded_) return;
+    std::vector<uint8_t>().swap(pixels_);
+    decoded_ = false;
+}
+
 Color4B Texture::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
+    decode();
     const uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * w_ + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
-void Texture::computeOpaqueBounds() {
+void Texture::computeOpaqueBounds() const {
     // Bounds of the non-transparent pixels along the axes and the two diagonals, in one pass.
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     int s0 = INT_MAX, s1 = INT_MIN, d0 = INT_MAX, d1 = INT_MIN;
@@ -194,7 +261,9 @@ Ref<Texture> TextureCache::addImage(const std::string& name) {
     auto it = byPath_.find(path);
     if (it != byPath_.end()) return it->second;
     if (missing_[path]) return nullptr;  // broken, and already logged
-    Ref<Texture> t = Texture::loadFromPath(path);
+    int w = 0, h = 0;
+    Ref<Texture> t =
+        pngSize(path, w, h) ? Texture::deferred(path, w, h) : Texture::loadFromPath(path);
     if (!t) {
         missing_[path] = true;
         return nullptr;

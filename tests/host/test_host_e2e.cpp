@@ -303,6 +303,32 @@ TEST(HostEndToEnd, AnUnwritableDefaultFolderRunsWithSettingsInMemory) {
     EXPECT_EQ(said, 1u) << log;
 }
 
+// The start-up's phases are told only when asked for, once, each with its milliseconds.
+TEST(HostEndToEnd, StartUpPhasesOnlyWhenAsked) {
+    TempDir dir;
+    const std::vector<std::string> args = {"--headless", "--frames", "3", "--data", dir / "data"};
+    const Outcome quiet = brakkel(args, dir, {"BRAKKEL_STARTUP_TIMES"});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("startup:"), std::string::npos) << quiet.err;
+
+    const Outcome told = [&] {
+        const ScopedEnv env{{"BRAKKEL_STARTUP_TIMES", "1"}};
+        return brakkel(args, dir);
+    }();
+    EXPECT_EQ(told.exitCode, 0) << told.err;
+    std::vector<std::string> phases;
+    std::istringstream lines(told.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("startup: ", 0) != 0) continue;
+        EXPECT_NE(line.find(" ms"), std::string::npos) << line;
+        phases.push_back(line.substr(9, line.find(" ms") - 9));
+    }
+    ASSERT_GE(phases.size(), 4u) << told.err;
+    EXPECT_EQ(phases.front().rfind("process start to main", 0), 0u) << phases.front();
+    EXPECT_EQ(phases[phases.size() - 2].rfind("first frame", 0), 0u) << told.err;
+    EXPECT_EQ(phases.back().rfind("total", 0), 0u) << told.err;
+}
+
 // A window run on the offscreen video driver, its sound through the sound card's library: where
 // there is no card, the library's own complaints stay off the terminal and the game's one line
 // says it plays silently.

@@ -3,10 +3,12 @@
 // renderer. Nodes hand it vertices in world design points; it maps them to pixels
 // (x * s, height - y * s, s = the director's canvas scale), culls what lies outside the frame
 // and batches consecutive draws sharing a texture and blend mode into one SDL_RenderGeometry
-// call. Every frame is drawn into a target (a texture, or the software renderer's surface) that
-// outlives the frame, so the last frame can be read back (readPixel, savePng, saveJpeg) in a
-// window as well as offscreen. A window's frame follows the window's size at beginFrame; the host
-// passes pixelSize() on to Director::setFrameSize when the window is resized.
+// call. Batches wholly hidden behind an opaque picture covering the whole target, drawn later
+// in the same frame (and with no clip rectangle), are not sent at all. Every frame is drawn into a
+// target (a texture, or the software renderer's surface) that outlives the frame, so the last frame
+// can be read back (readPixel, savePng, saveJpeg) in a window as well as offscreen. A window's
+// frame follows the window's size at beginFrame; the host passes pixelSize() on to
+// Director::setFrameSize when the window is resized.
 //
 // Offscreen, the renderer prefers SDL's "offscreen" video driver with EGL and SDL's OpenGL
 // renderer (Mesa's llvmpipe without a display) and falls back to SDL's software renderer on a
@@ -127,9 +129,10 @@ public:
     TextureCache& textures();
 
     struct FrameStats {
-        int drawCalls = 0;    // SDL_RenderGeometry calls
-        int triangles = 0;    // triangles sent
-        int culledQuads = 0;  // quads skipped as off the frame
+        int drawCalls = 0;      // SDL_RenderGeometry calls
+        int triangles = 0;      // triangles sent
+        int culledQuads = 0;    // quads skipped as off the frame or wholly transparent
+        int hiddenBatches = 0;  // batches not sent: an opaque picture drawn later covers them
     };
     // Counts of the last finished frame.
     const FrameStats& lastFrameStats() const;

@@ -2,8 +2,15 @@
 // Texture: a picture in memory (RGBA, 8 bits a channel, straight alpha, rows top-down) with its
 // size in pixels and in points (pixels / the director's content scale factor, 2: a 70 x 68 pixel
 // picture is 35 x 34 points). The renderer uploads it when it is first drawn, so textures can be
-// made and measured without a renderer (logic tests). On loading, the smallest rectangle holding
+// made and measured without a renderer (logic tests). On decoding, the smallest rectangle holding
 // every non-transparent pixel is found once; sprites draw only that part.
+//
+// A PNG file is decoded when its pixels are first needed (drawn, read or measured), not when it
+// is loaded: its size comes from the file's header, so a scene can be built with pictures that
+// are not shown yet (a sky that fades in later) without paying for them at start-up. A file that
+// turns out not to decode then is logged once and stays fully transparent. Once uploaded, a
+// picture file's decoded pixels are dropped again (the renderer keeps its copy); reading them
+// decodes the file anew.
 //
 // TextureCache: textures by resolved file path, owned by the Renderer (Renderer::textures()).
 // TextureCache::current() is the cache of the director's renderer, or null when there is none;
@@ -49,20 +56,37 @@ public:
     float scale() const { return scale_; }
     Size contentSize() const { return {w_ / scale_, h_ / scale_}; }
     // The smallest rectangle holding every pixel with alpha > 0; empty when none has.
-    const PixelRect& opaqueBounds() const { return opaque_; }
+    const PixelRect& opaqueBounds() const {
+        measure();
+        return opaque_;
+    }
     // Every pixel has alpha 255 (skies, backgrounds, panels): drawn untinted, no blending is
     // needed.
-    bool isFullyOpaque() const { return fullyOpaque_; }
+    bool isFullyOpaque() const {
+        measure();
+        return fullyOpaque_;
+    }
     // The mesh sprites draw when they show the whole picture: a convex polygon (pixels, origin
     // top-left, clockwise on screen) holding every non-transparent pixel with the reach of
     // linear filtering. The opaque bounds grown by a pixel, or the octagon that also cuts the
     // corners when that leaves at most 60% of the box; empty for a fully transparent picture.
-    const std::vector<Vec2>& opaqueHull() const { return hull_; }
+    const std::vector<Vec2>& opaqueHull() const {
+        measure();
+        return hull_;
+    }
     // The resolved path it came from, empty for pictures made in code.
     const std::string& path() const { return path_; }
     bool isPlaceholder() const { return placeholder_; }
     Color4B pixelAt(int x, int y) const;  // transparent black outside
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    const std::vector<uint8_t>& pixels() const {
+        decode();
+        return pixels_;
+    }
+    // Whether the pixels are decoded and held in memory now.
+    bool holdsPixels() const { return decoded_; }
+    // Frees the decoded pixels of a picture file once the renderer holds its own copy; they are
+    // decoded again if asked for. Pictures made in code keep theirs (they have no file).
+    void dropPixels() const;
     // Changes with every change of the pixels (the renderer uploads again).
     unsigned long version() const { return version_; }
     // Replaces the pixels (labels re-render into the same texture).
@@ -71,18 +95,27 @@ public:
     Texture() = default;
 
 private:
-    void computeOpaqueBounds();
+    friend class TextureCache;
+    // A picture file known by its header: decoded on first use.
+    static Ref<Texture> deferred(const std::string& path, int w, int h);
+    void measure() const {
+        if (!measured_) decode();
+    }
+    void decode() const;
+    void computeOpaqueBounds() const;
     // Takes `rgba` (w * h * 4 bytes) as the pixels without copying them.
     void adoptPixels(std::vector<uint8_t> rgba, int w, int h);
 
     int w_ = 0, h_ = 0;
     float scale_ = 2;
-    std::vector<uint8_t> pixels_;
-    PixelRect opaque_;
-    std::vector<Vec2> hull_;
+    // Filled on first use for a deferred file; what is found in them with them.
+    mutable std::vector<uint8_t> pixels_;
+    mutable PixelRect opaque_;
+    mutable std::vector<Vec2> hull_;
+    mutable bool fullyOpaque_ = false;
+    mutable bool decoded_ = true, measured_ = true;
     std::string path_;
     bool placeholder_ = false;
-    bool fullyOpaque_ = false;
     unsigned long version_ = 0;
 };
 

@@ -43,12 +43,19 @@ struct Renderer::Impl {
     void begin(Color4B clear);
     void end();
     // Appends pixel-space triangles, batching with what came before when texture and blend match.
+    // Batches wait until flush; an unblended quad covering the whole target (`covers`) drops
+    // those waiting before it, which it hides.
     void append(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* v, int nv,
-                const int* idx, int ni);
+                const int* idx, int ni, bool covers = false);
+    // Whether two unblended triangles (a quad) cover every pixel of the current target with no
+    // clip rectangle active.
+    bool coversTarget(const SDL_Vertex* v, int nv, const int* idx, int ni) const;
     // How `blend` is drawn for these vertices: without blending where the result is the same
     // (an opaque picture at full opacity), which spares the driver reading the target back.
     SDL_BlendMode blendFor(const Texture* texture, BlendMode blend, const SDL_Vertex* v,
                            int nv) const;
+    // Sends the waiting batches to SDL: before anything else reaches SDL (clears, clips,
+    // targets, reads, texture updates) and at the end of the frame.
     void flush();
     SDL_Texture* upload(const Texture* texture);
     void sweepUploads();
@@ -92,8 +99,14 @@ struct Renderer::Impl {
     std::unique_ptr<TextureCache> textures = std::make_unique<TextureCache>();
     std::vector<Target> targets;
 
-    SDL_Texture* batchTexture = nullptr;
-    SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
+    // The batches waiting to be sent, in drawing order, their vertices and indices in one
+    // buffer each (indices count from the batch's first vertex), kept from frame to frame.
+    struct Batch {
+        SDL_Texture* texture = nullptr;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    };
+    std::vector<Batch> batches;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<SDL_Vertex> scratch;

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "backend/PinLibraries.h"
 #include "backend/RendererImpl.h"
 #include "bk/Log.h"
@@ -44,6 +48,21 @@ void finishOffscreenFrame(SDL_Renderer* sdl, bool software) {
     SDL_RenderReadPixels(sdl, &one, SDL_PIXELFORMAT_RGBA32, pixel, 4);
 }
 
+// The driver allocates and frees megabytes every frame (llvmpipe: the frame's vertices and its
+// bins). By default glibc hands the freed top of the heap back to the system each time and the
+// next frame faults every page in again: 670,000 faults in 260 frames of 20,000 small sprites, a
+// quarter of the main thread's time. Kept in the heap, the memory is reused; the peak is the
+// same.
+void keepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#endif
+}
+
 }  // namespace
 
 Renderer::Impl::~Impl() {
@@ -62,6 +81,7 @@ Renderer::Impl::~Impl() {
 // ----------------------------------------------------------------------------------------
 
 bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsync) {
+    keepFreedMemoryForReuse();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log("renderer: no video: %s", SDL_GetError());
         return false;
@@ -99,6 +119,7 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
 }
 
 bool Renderer::Impl::initOffscreenGl(int w, int h) {
+    keepFreedMemoryForReuse();
     // The offscreen driver gives EGL contexts with no display; an explicit SDL_VIDEODRIVER wins.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -273,42 +294,100 @@ SDL_BlendMode Renderer::Impl::blendFor(const Texture* texture, BlendMode blend, 
 }
 
 void Renderer::Impl::append(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* v, int nv,
-                            const int* idx, int ni) {
-    if (texture != batchTexture || blend != batchBlend) {
-        flush();
-        batchTexture = texture;
-        batchBlend = blend;
+                            const int* idx, int ni, bool covers) {
+    if (covers) {
+        // Whatever waits is overwritten pixel for pixel: it need not be sent.
+        stats.hiddenBatches += static_cast<int>(batches.size());
+        batches.clear();
+        vertices.clear();
+        indices.clear();
     }
-    const int base = static_cast<int>(vertices.size());
+    if (batches.empty() || batches.back().texture != texture || batches.back().blend != blend) {
+        batches.push_back({texture, blend, static_cast<int>(vertices.size()), 0,
+                           static_cast<int>(indices.size()), 0});
+    }
+    Batch& b = batches.back();
+    const int base = b.vertexCount;
     vertices.insert(vertices.end(), v, v + nv);
     for (int i = 0; i < ni; ++i) indices.push_back(base + idx[i]);
-    stats.triangles += ni / 3;
+    b.vertexCount += nv;
+    b.indexCount += ni;
+}
+
+namespace {
+
+float side(SDL_FPoint a, SDL_FPoint b, SDL_FPoint p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+bool inTriangle(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, SDL_FPoint p) {
+    const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+    return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+}
+
+}  // namespace
+
+bool Renderer::Impl::coversTarget(const SDL_Vertex* v, int nv, const int* idx, int ni) const {
+    const Target& t = targets.back();
+    if (ni != 6 || !t.clips.empty()) return false;
+    for (int i = 0; i < ni; ++i)
+        if (idx[i] < 0 || idx[i] >= nv) return false;
+    // The two triangles must share one edge and make a convex quad: then the quad holds the
+    // whole target exactly when it holds the target's four corners.
+    const int* first = idx;
+    const int* second = idx + 3;
+    auto in = [](const int* tri, int k) { return tri[0] == k || tri[1] == k || tri[2] == k; };
+    int apexA = -1, apexB = -1, shared[2] = {-1, -1}, nShared = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (in(second, first[i])) {
+            if (nShared < 2) shared[nShared] = first[i];
+            ++nShared;
+        } else {
+            apexA = first[i];
+        }
+        if (!in(first, second[i])) apexB = second[i];
+    }
+    if (nShared != 2 || apexA < 0 || apexB < 0) return false;
+    const SDL_FPoint p = v[apexA].position, q = v[apexB].position;
+    const SDL_FPoint s0 = v[shared[0]].position, s1 = v[shared[1]].position;
+    if (!(side(s0, s1, p) * side(s0, s1, q) < 0 && side(p, q, s0) * side(p, q, s1) < 0))
+        return false;
+    const float w = static_cast<float>(t.w), h = static_cast<float>(t.h);
+    for (const SDL_FPoint corner :
+         {SDL_FPoint{0, 0}, SDL_FPoint{w, 0}, SDL_FPoint{0, h}, SDL_FPoint{w, h}}) {
+        if (!inTriangle(p, s0, s1, corner) && !inTriangle(q, s0, s1, corner)) return false;
+    }
+    return true;
 }
 
 void Renderer::Impl::flush() {
-    if (indices.empty()) return;
-    if (batchTexture) {
-        SDL_SetTextureBlendMode(batchTexture, batchBlend);
-    } else {
-        SDL_SetRenderDrawBlendMode(sdl, batchBlend);
+    for (const Batch& b : batches) {
+        if (b.texture) {
+            SDL_SetTextureBlendMode(b.texture, b.blend);
+        } else {
+            SDL_SetRenderDrawBlendMode(sdl, b.blend);
+        }
+        const SDL_Vertex* v = vertices.data() + b.firstVertex;
+        const int* idx = indices.data() + b.firstIndex;
+        if (SDL_RenderGeometry(sdl, b.texture, v, b.vertexCount, idx, b.indexCount) != 0) {
+            static bool told = false;
+            if (!told) log("renderer: drawing failed: %s", SDL_GetError());
+            told = true;
+        }
+        ++stats.drawCalls;
+        stats.triangles += b.indexCount / 3;
+        // A transient upload is freed below; its calls cannot be replayed.
+        if (recording &&
+            std::find(transient.begin(), transient.end(), b.texture) == transient.end()) {
+            Call call;
+            call.texture = b.texture;
+            call.blend = b.blend;
+            call.vertices.assign(v, v + b.vertexCount);
+            call.indices.assign(idx, idx + b.indexCount);
+            record(std::move(call));
+        }
     }
-    if (SDL_RenderGeometry(sdl, batchTexture, vertices.data(), static_cast<int>(vertices.size()),
-                           indices.data(), static_cast<int>(indices.size())) != 0) {
-        static bool told = false;
-        if (!told) log("renderer: drawing failed: %s", SDL_GetError());
-        told = true;
-    }
-    ++stats.drawCalls;
-    // A transient upload is freed below; its calls cannot be replayed.
-    if (recording &&
-        std::find(transient.begin(), transient.end(), batchTexture) == transient.end()) {
-        Call call;
-        call.texture = batchTexture;
-        call.blend = batchBlend;
-        call.vertices = vertices;
-        call.indices = indices;
-        record(std::move(call));
-    }
+    batches.clear();
     vertices.clear();
     indices.clear();
     for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
@@ -329,6 +408,7 @@ SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
         }
         SDL_UpdateTexture(t, nullptr, texture->pixels().data(), texture->pixelWidth() * 4);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        texture->dropPixels();  // the driver has its copy; a file's pixels can be decoded again
         return t;
     };
     std::weak_ptr<const Texture> owner = texture->weak_from_this();
@@ -345,9 +425,10 @@ SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
     if (!(same && gpu.version == texture->version())) {
         bool updated = false;
         if (gpu.texture) {
-            if (gpu.texture == batchTexture) flush();
+            flush();  // what waits was drawn with the old pixels
             if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
                 SDL_UpdateTexture(gpu.texture, nullptr, texture->pixels().data(), gpu.w * 4);
+                texture->dropPixels();
                 gpu.version = texture->version();
                 updated = true;
             } else {
