@@ -244,16 +244,26 @@ Player pellixPlayer(int& replays) {
 }
 
 // Line-following scene: sweep the dot over the pad; it has no replay, so a new scene follows
-// the end of a run, as a player starting it again would get.
+// the end of a run, as a player starting it again would get. Undrawn, the probes never see the
+// snow and a run never ends: after ten minutes of one run the player starts again (else the
+// score label alone, six digits by the end, would be what the timing measures).
+constexpr unsigned long kLongestTundrelRun = 10 * 60 * 60;  // frames
 Player tundrelPlayer(int& replays) {
-    return [&replays, overFrames = 0](Fingers& f, unsigned long frame) mutable {
+    return [&replays, overFrames = 0, runStart = 0UL](Fingers& f, unsigned long frame) mutable {
         TundrelMain* t = runningLayer<TundrelMain>();
         if (!t) return;
+        if (frame - runStart >= kLongestTundrelRun) {
+            Director::getInstance().replaceScene(TundrelMain::scene());
+            ++replays;
+            runStart = frame;
+            return;
+        }
         if (t->hasEnded()) {
             if (++overFrames == 60) {
                 Director::getInstance().replaceScene(TundrelMain::scene());
                 ++replays;
                 overFrames = 0;
+                runStart = frame;
             }
             return;
         }
