@@ -18,6 +18,7 @@
 #include "FolderLock.h"
 #include "HostParts.h"
 #include "HostRun.h"
+#include "LateAudio.h"
 #include "MessageLog.h"
 #include "MuteSwitch.h"
 #include "QuietAudioLibrary.h"
@@ -301,16 +302,24 @@ void Host::setUpDirector() {
         if (logFile_) recordingAudio_ = audio.get();
         director.setAudio(std::move(audio));
     } else {
-        quietAudioLibraryErrors();
-        auto audio = std::make_unique<MuteSwitch>(createSdlAudio([](const std::string& file) {
-            Director* d = Director::instanceIfAlive();
-            return d ? d->files().fullPathForFilename(file) : std::string();
-        }));
+        // The device itself comes after the first frame (openAudioDevice).
+        auto late = std::make_unique<LateAudio>();
+        lateAudio_ = late.get();
+        auto audio = std::make_unique<MuteSwitch>(std::move(late));
         mute_ = audio.get();
         director.setAudio(std::move(audio));
         director.setViewTitle(kWindowTitle);
     }
-    startupPhase(options_.headless ? "audio (recorder)" : "audio device");
+    startupPhase(options_.headless ? "audio (recorder)" : "audio (opened after the first frame)");
+}
+
+void Host::openAudioDevice() {
+    if (!lateAudio_ || lateAudio_->isOpen()) return;
+    quietAudioLibraryErrors();
+    lateAudio_->open(createSdlAudio([](const std::string& file) {
+        Director* d = Director::instanceIfAlive();
+        return d ? d->files().fullPathForFilename(file) : std::string();
+    }));
 }
 
 bool Host::startGame() {

@@ -63,6 +63,7 @@ void Host::loop() {
         if (frame_ == 0) {
             startupPhase("first frame (update, drawing, shown)");
             startupDone();
+            openAudioDevice();  // the window shows the game while the device opens
         }
         writeShots(last);
         if (last) break;

@@ -14,6 +14,7 @@
 #include "FolderLock.h"
 #include "Host.h"
 #include "HostParts.h"
+#include "LateAudio.h"
 #include "MessageLog.h"
 #include "MuteSwitch.h"
 #include "PointerTouches.h"
@@ -56,6 +57,7 @@ private:
     void setUpDirector();
     bool startGame();
     void minimalStartUp();
+    void openAudioDevice();
     void loop();
     int finish();
     void shutDown();
@@ -112,7 +114,8 @@ private:
     const Scene* layoutScene_ = nullptr;
     Size layout_{0, 0};
     FrameFit fit_;
-    MuteSwitch* mute_ = nullptr;  // owned by the director
+    MuteSwitch* mute_ = nullptr;      // owned by the director
+    LateAudio* lateAudio_ = nullptr;  // owned by the director, behind mute_
     bool overlayShown_ = false;
     Ref<LabelSystem> overlay_;
     Clock::duration overlayWork_{};
