@@ -174,6 +174,21 @@ try {
   const moved = changedShare(title, play);
   check(moved > 0.05, `after a tap the game goes on (${(moved * 100).toFixed(1)}% of the screen changed)`);
 
+  // A hidden tab sends the game to the background, and showing it brings it back.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible',
+                                                         configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const logged = (text) => logs.some((line) => line.includes(text));
+  await setHidden(true);
+  await frames(page, 5);
+  await setHidden(false);
+  await frames(page, 5);
+  check(logged('to the background') && logged('back to the foreground'),
+        'a hidden page goes to the background and comes back when shown');
+
   // Coins kept as the game keeps them, then a reload.
   const coins = 4321;
   const before = await page.evaluate(() => document.documentElement.dataset.saved || '');
