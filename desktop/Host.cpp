@@ -100,9 +100,12 @@ int Host::openOutputs() {
             return kExitUsage;
         }
         FILE* file = logFile_.get();
-        bk::setLogSink([file](const std::string& line) {
-            std::fprintf(file, "%s\n", line.c_str());
-            std::fflush(file);
+        bk::setLogSink([this, file](const std::string& line) {
+            errno = 0;
+            if ((std::fprintf(file, "%s\n", line.c_str()) < 0 || std::fflush(file) != 0) &&
+                logFailure_.empty()) {
+                logFailure_ = errno != 0 ? std::strerror(errno) : "write failed";
+            }
         });
     }
     for (const ShotRequest& shot : options_.shots) {
@@ -395,9 +398,15 @@ void Host::rememberWindowPlace() {
     }
 }
 
-// A recording or a message file cut short by a write error (a full disk) is a failed run.
+// A recording, a message file or the log cut short by a write error (a full disk) is a failed
+// run.
 bool Host::reportOutputFailures() {
     bool ok = true;
+    if (!logFailure_.empty()) {
+        sayError("--log: cannot write '" + options_.logFile + "' (" + logFailure_ +
+                 "); the log is incomplete");
+        ok = false;
+    }
     if (recorder_ && !recorder_->ok()) {
         sayError("--record: cannot write '" + recorder_->path() + "' (" + recorder_->failure() +
                  "); the recording is incomplete");

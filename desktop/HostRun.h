@@ -91,6 +91,7 @@ private:
     bool shotFailed_ = false;
 
     std::unique_ptr<FILE, FileCloser> logFile_;
+    std::string logFailure_;  // why writing the log failed, once it has
     TouchScriptPlayer player_;
     std::unique_ptr<TouchScriptWriter> recorder_;
     std::unique_ptr<MessageLog> messages_;  // handed to the director

@@ -242,16 +242,19 @@ TEST(HostEndToEnd, TapsLeaveMessagesAndSettings) {
     EXPECT_EQ(lines[3]["params"]["presses"], "3");
 }
 
-// A full disk cuts a recording or a message file short: the run fails, naming the file.
-TEST(HostEndToEnd, RecordAndMessagesThatFailToWriteExitOne) {
+// A full disk cuts a recording, a message file or the log short: the run fails, naming the file.
+TEST(HostEndToEnd, RecordMessagesAndLogThatFailToWriteExitOne) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     writeFile(dir / "taps.txt", kTapScript);
-    for (const std::string option : {"--record", "--messages"}) {
-        const Outcome run =
-            brakkel({"--headless", "--frames", "40", "--scene", "demo", "--input", dir / "taps.txt",
-                     "--data", dir / "data", "--log", dir / "log.txt", option, "/dev/full"},
-                    dir);
+    for (const std::string option : {"--record", "--messages", "--log"}) {
+        std::vector<std::string> args{"--headless", "--frames",       "40",     "--scene",   "demo",
+                                      "--input",    dir / "taps.txt", "--data", dir / "data"};
+        if (option != "--log") {
+            args.insert(args.end(), {"--log", dir / "log.txt"});
+        }
+        args.insert(args.end(), {option, "/dev/full"});
+        const Outcome run = brakkel(args, dir);
         EXPECT_EQ(run.exitCode, 1) << option;
         EXPECT_TRUE(isOneLine(run.err)) << option << ": " << run.err;
         EXPECT_EQ(run.err.rfind("brakkel: " + option + ": cannot write '/dev/full'", 0), 0u)
