@@ -100,6 +100,28 @@ TEST_P(SdlState, ARenderTextureDrawnIntoAgainKeepsWhatItHad) {
     for (float x : {10.0f, 30.0f, 50.0f}) EXPECT_TRUE(near(at({x, 10}), kRed)) << x;
 }
 
+// Two renderers, each with its own GL context: a frame of one must not draw into the other's
+// (pixels from the bottom: its frame is one pixel a point).
+TEST_P(SdlState, TwoRenderersDrawEachIntoItsOwnFrame) {
+    auto other = Renderer::createOffscreen({64, 64}, GetParam());
+    ASSERT_NE(other, nullptr);
+    auto red = solidPicture(8, 8, kRed);
+    auto blue = solidPicture(8, 8, kBlue);
+    // The other's frame comes in between, when nothing of this one waits in SDL.
+    renderer().beginFrame(kBlack);
+    quad(renderer(), red.get(), 0, 0, 40, BlendMode::Normal);
+    renderer().readPixel({20, 20});
+    other->beginFrame(kBlack);
+    quad(*other, blue.get(), 0, 0, 10, BlendMode::Normal);
+    other->endFrame();
+    quad(renderer(), red.get(), 100, 0, 40, BlendMode::Normal);
+    renderer().endFrame();
+    EXPECT_TRUE(near(at({20, 20}), kRed));
+    EXPECT_TRUE(near(at({120, 20}), kRed));
+    EXPECT_TRUE(near(other->readPixelAt(2, 61), kBlue));
+    EXPECT_TRUE(near(other->readPixelAt(60, 61), kBlack));
+}
+
 }  // namespace
 
 BK_DRAWING_BACKENDS(SdlState);

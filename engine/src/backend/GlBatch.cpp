@@ -168,8 +168,6 @@ std::unique_ptr<GlBatch> GlBatch::create(SDL_Renderer* sdl) {
     SDL_RendererInfo info;
     if (!sdl || SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
         return nullptr;
-    std::unique_ptr<GlBatch> batch(new GlBatch(sdl));
-    if (!batch->gl_->load() || !batch->build()) return nullptr;
     // Without non-power-of-two textures SDL may use rectangle textures, which a sampler2D cannot
     // read: their coordinates scale to pixels. Padded power-of-two textures scale below 1, fine.
     SDL_Texture* probe =
@@ -182,13 +180,25 @@ std::unique_ptr<GlBatch> GlBatch::create(SDL_Renderer* sdl) {
         log("renderer: SDL's textures cannot be drawn by our GL program; batches go through SDL");
         return nullptr;
     }
+    // Binding made the renderer's context current; another renderer may make its own current
+    // later, and SDL switches back only when it has drawing of its own to send.
+    std::unique_ptr<GlBatch> batch(new GlBatch(sdl));
+    batch->window_ = SDL_RenderGetWindow(sdl);
+    batch->context_ = SDL_GL_GetCurrentContext();
+    if (!batch->context_ || !batch->gl_->load() || !batch->build()) return nullptr;
     return batch;
 }
 
 GlBatch::GlBatch(SDL_Renderer* sdl) : sdl_(sdl), gl_(std::make_unique<Gl>()) {}
 
+bool GlBatch::makeCurrent() {
+    if (SDL_GL_GetCurrentContext() == context_) return true;
+    return SDL_GL_MakeCurrent(window_, context_) == 0;
+}
+
 GlBatch::~GlBatch() {
-    // SDL's context is current: this goes before the renderer.
+    // Goes before the renderer, whose context holds these.
+    if (!context_ || !makeCurrent()) return;
     if (gl_->DeleteBuffers) {
         if (vbo_) gl_->DeleteBuffers(1, &vbo_);
         if (ibo_) gl_->DeleteBuffers(1, &ibo_);
@@ -258,6 +268,7 @@ bool GlBatch::draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int 
         if (!drawable(r.blend)) return false;
     // What SDL queued before is drawn first, in order.
     SDL_RenderFlush(sdl_);
+    if (!makeCurrent()) return false;
     Gl& gl = *gl_;
 
     // --- the state SDL believes it set

@@ -42,8 +42,11 @@ private:
 
     explicit GlBatch(SDL_Renderer* sdl);
     bool build();
+    bool makeCurrent();
 
     SDL_Renderer* sdl_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
     std::unique_ptr<Gl> gl_;
     unsigned program_ = 0, vbo_ = 0, ibo_ = 0;
     int uTarget_ = -1, uUvScale_ = -1, uTextured_ = -1, uTexture_ = -1;
