@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/GlBatch.h"
 #include "bk/Renderer.h"
 #include "bk/Texture.h"
 
@@ -101,15 +102,14 @@ struct Renderer::Impl {
 
     // The batches waiting to be sent, in drawing order, their vertices and indices in one
     // buffer each (indices count from the batch's first vertex), kept from frame to frame.
-    struct Batch {
-        SDL_Texture* texture = nullptr;
-        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-        int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
-    };
+    using Batch = GlBatch::Run;
     std::vector<Batch> batches;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<SDL_Vertex> scratch;
+    // SDL's OpenGL renderer expands every indexed vertex to eight floats and draws from client
+    // memory; batches into its target textures go through a GL program of our own instead.
+    std::unique_ptr<GlBatch> glBatch;
 
     std::unordered_map<const Texture*, Gpu> uploads;
     // The texture uploaded last, held until the frame ends so its address stays its own: runs of

@@ -71,6 +71,7 @@ Renderer::Impl::~Impl() {
         if (gpu.texture) SDL_DestroyTexture(gpu.texture);
     for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
     if (frame) SDL_DestroyTexture(frame);
+    glBatch.reset();  // its buffers and program live in the renderer's context
     if (sdl) SDL_DestroyRenderer(sdl);
     if (surface) SDL_FreeSurface(surface);
     if (window) SDL_DestroyWindow(window);
@@ -111,6 +112,7 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
     SDL_RendererInfo info;
     SDL_GetRendererInfo(sdl, &info);
     software = std::strcmp(info.name, "software") == 0;
+    glBatch = GlBatch::create(sdl);
     int ow = w, oh = h;
     SDL_GetRendererOutputSize(sdl, &ow, &oh);
     if (!makeFrame(ow, oh)) return false;
@@ -149,6 +151,7 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
         return false;
     }
     pinLoadedLibraries();
+    glBatch = GlBatch::create(sdl);
     if (!makeFrame(w, h)) return false;
     describe(SDL_GetCurrentVideoDriver());
     return true;
@@ -361,18 +364,25 @@ bool Renderer::Impl::coversTarget(const SDL_Vertex* v, int nv, const int* idx, i
 }
 
 void Renderer::Impl::flush() {
+    const Target* t = targets.empty() ? nullptr : &targets.back();
+    const bool ours = glBatch && t && t->texture && !batches.empty() &&
+                      glBatch->draw(t->w, t->h, t->clips.empty() ? nullptr : &t->clips.back(),
+                                    vertices.data(), static_cast<int>(vertices.size()),
+                                    indices.data(), static_cast<int>(indices.size()), batches);
     for (const Batch& b : batches) {
-        if (b.texture) {
-            SDL_SetTextureBlendMode(b.texture, b.blend);
-        } else {
-            SDL_SetRenderDrawBlendMode(sdl, b.blend);
-        }
         const SDL_Vertex* v = vertices.data() + b.firstVertex;
         const int* idx = indices.data() + b.firstIndex;
-        if (SDL_RenderGeometry(sdl, b.texture, v, b.vertexCount, idx, b.indexCount) != 0) {
-            static bool told = false;
-            if (!told) log("renderer: drawing failed: %s", SDL_GetError());
-            told = true;
+        if (!ours) {
+            if (b.texture) {
+                SDL_SetTextureBlendMode(b.texture, b.blend);
+            } else {
+                SDL_SetRenderDrawBlendMode(sdl, b.blend);
+            }
+            if (SDL_RenderGeometry(sdl, b.texture, v, b.vertexCount, idx, b.indexCount) != 0) {
+                static bool told = false;
+                if (!told) log("renderer: drawing failed: %s", SDL_GetError());
+                told = true;
+            }
         }
         ++stats.drawCalls;
         stats.triangles += b.indexCount / 3;
@@ -390,7 +400,7 @@ void Renderer::Impl::flush() {
     batches.clear();
     vertices.clear();
     indices.clear();
-    for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
+    for (SDL_Texture* tx : transient) SDL_DestroyTexture(tx);
     transient.clear();
 }
 
