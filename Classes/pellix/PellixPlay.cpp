@@ -1,6 +1,7 @@
 // The play loop: the first touch starts the run, drags steer the dot, and every frame segments
 // are spawned above the screen, moved down, hit-tested and removed once they are below it.
 #include "PellixMain.h"
+#include "PellixNodes.h"
 #include "PellixRules.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
@@ -14,15 +15,6 @@ using namespace bk;
 using namespace pellix;
 
 namespace {
-
-constexpr Color3B toColor(Rgb c) {
-    return {c.r, c.g, c.b};
-}
-
-// A segment's dots are the children of its only child when it has exactly one, else its own.
-Node* dotContainerOf(Node* segment) {
-    return segment->getChildrenCount() == 1 ? segment->getChildren().front().get() : segment;
-}
 
 bool isTintedBlue(const Node* dot) {
     for (const auto& child : dot->getChildren()) {

@@ -1,6 +1,7 @@
 // Points and what they bring: the pop-ups beside the dot, the four-digit score, the speed-ups at
 // fixed scores, and the all-blue skill a full combo meter starts.
 #include "PellixMain.h"
+#include "PellixNodes.h"
 #include "PellixRules.h"
 #include "bk/Actions.h"
 #include "bk/Log.h"
@@ -11,14 +12,6 @@ using namespace bk;
 using namespace pellix;
 
 namespace {
-
-constexpr Color3B toColor(Rgb c) {
-    return {c.r, c.g, c.b};
-}
-
-Node* dotContainerOf(Node* segment) {
-    return segment->getChildrenCount() == 1 ? segment->getChildren().front().get() : segment;
-}
 
 // Hops in beside the dot, stays a moment, fades and goes.
 void popUp(LabelTTF* label, float stay) {
