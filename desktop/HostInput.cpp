@@ -76,7 +76,7 @@ void Host::apply(Lifecycle::Change change) {
 }
 
 PointerTouches::View Host::pointerView() const {
-    return {renderer_->window(), layout_, fit_,
+    return {renderer_->window(), sceneFit_.layout(), sceneFit_.fit(),
             Director::getInstance().getDesignResolutionSize().width};
 }
 
@@ -148,25 +148,10 @@ void Host::handleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void Host::followWindowShape() {
-    Director& director = Director::getInstance();
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(renderer_->window(), &w, &h);
-    if (w <= 0 || h <= 0) return;  // minimised
-    const Size window{static_cast<float>(w), static_cast<float>(h)};
-    director.setFrameSize(window);  // what the next scene is laid out for
-    const Scene* scene = director.getRunningScene();
-    if (scene != layoutScene_ || layout_.width <= 0) {
-        layoutScene_ = scene;
-        layout_ = window;
-    }
-    if (layout_.width == window.width && layout_.height == window.height) {
-        fit_ = {};
-        renderer_->releaseWindowFrame();
-        return;
-    }
-    fit_ = fitFrame(layout_, window);
-    renderer_->holdWindowFrame(layout_, layout_.width / director.getDesignResolutionSize().width,
-                               shownRect(fit_, layout_));
+    sceneFit_.follow({static_cast<float>(w), static_cast<float>(h)}, Director::getInstance(),
+                     *renderer_);
 }
 
 void Host::toggleFullscreen() {

@@ -148,9 +148,10 @@ void Host::drawOverlay(Clock::duration frameTime) {
         overlayWork_ = {};
     }
     if (!overlay_) return;
-    const float canvas = layout_.width / director.getDesignResolutionSize().width;
+    const Size layout = sceneFit_.layout();
+    const float canvas = layout.width / director.getDesignResolutionSize().width;
     const Size size = overlay_->getContentSize();
-    const float top = layout_.height / canvas - 4;
+    const float top = layout.height / canvas - 4;
     renderer_->fillRect(AffineTransform::identity(),
                         {2, top - size.height - 2, size.width + 4, size.height + 4},
                         Color4B(0, 0, 0, 170));

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "MessageLog.h"
 #include "MuteSwitch.h"
 #include "PointerTouches.h"
+#include "SceneFit.h"
 #include "StopSignals.h"
 #include "TouchScript.h"
 #include "WindowPlace.h"
@@ -110,11 +110,7 @@ private:
     Lifecycle lifecycle_;
     PointerTouches pointers_{
         [this](TouchEvent::Kind kind, int id, Vec2 at) { liveTouch(kind, id, at); }};
-    // The running scene keeps the frame it was laid out for; a resized window shows it whole
-    // through fit_, and the next scene is laid out for the window as it is then.
-    const Scene* layoutScene_ = nullptr;
-    Size layout_{0, 0};
-    FrameFit fit_;
+    SceneFit sceneFit_;               // the running scene shown in the window
     MuteSwitch* mute_ = nullptr;      // owned by the director
     LateAudio* lateAudio_ = nullptr;  // owned by the director, behind mute_
     bool overlayShown_ = false;

@@ -14,6 +14,7 @@
 #include "HostParts.h"
 #include "PointerTouches.h"
 #include "RegisterGameScenes.h"
+#include "SceneFit.h"
 #include "SceneRegistry.h"
 #include "WebMessages.h"
 #include "WebOptions.h"
@@ -56,9 +57,7 @@ private:
     host::PointerTouches pointers_{[](TouchEvent::Kind kind, int id, Vec2 at) {
         Director::getInstance().queueTouch(host::touchPhaseOf(kind), id, at);
     }};
-    const Scene* layoutScene_ = nullptr;
-    Size layout_{0, 0};
-    host::FrameFit fit_;
+    host::SceneFit sceneFit_;
 };
 
 bool WebHost::start(const WebOptions& options) {
@@ -121,8 +120,7 @@ void WebHost::frame() {
     ++frame_;
 }
 
-// The page sizes the canvas; the scene keeps the frame it was laid out for and is shown whole
-// in a canvas of another shape, and the next scene is laid out for the canvas as it is then.
+// The page sizes the canvas; the window follows it, and the scene shows fitted (SceneFit).
 void WebHost::followCanvasShape() {
     const Size css = canvasCssSize();
     int w = 0, h = 0;
@@ -132,29 +130,14 @@ void WebHost::followCanvasShape() {
         SDL_SetWindowSize(renderer_->window(), static_cast<int>(css.width),
                           static_cast<int>(css.height));
     }
-    Director& director = Director::getInstance();
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(renderer_->window(), &pw, &ph);
-    if (pw <= 0 || ph <= 0) return;
-    const Size pixels{static_cast<float>(pw), static_cast<float>(ph)};
-    director.setFrameSize(pixels);
-    const Scene* scene = director.getRunningScene();
-    if (scene != layoutScene_ || layout_.width <= 0) {
-        layoutScene_ = scene;
-        layout_ = pixels;
-    }
-    if (layout_.width == pixels.width && layout_.height == pixels.height) {
-        fit_ = {};
-        renderer_->releaseWindowFrame();
-        return;
-    }
-    fit_ = host::fitFrame(layout_, pixels);
-    renderer_->holdWindowFrame(layout_, layout_.width / director.getDesignResolutionSize().width,
-                               host::shownRect(fit_, layout_));
+    sceneFit_.follow({static_cast<float>(pw), static_cast<float>(ph)}, Director::getInstance(),
+                     *renderer_);
 }
 
 void WebHost::pollEvents() {
-    const host::PointerTouches::View view{renderer_->window(), layout_, fit_,
+    const host::PointerTouches::View view{renderer_->window(), sceneFit_.layout(), sceneFit_.fit(),
                                           Director::getInstance().getDesignResolutionSize().width};
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

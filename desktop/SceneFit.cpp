@@ -1,0 +1,27 @@
+#include "SceneFit.h"
+
+#include "bk/Director.h"
+#include "bk/Renderer.h"
+#include "bk/Scene.h"
+
+namespace bk::host {
+
+void SceneFit::follow(Size pixels, Director& director, Renderer& renderer) {
+    if (pixels.width <= 0 || pixels.height <= 0) return;
+    director.setFrameSize(pixels);  // what the next scene is laid out for
+    const Scene* scene = director.getRunningScene();
+    if (scene != scene_ || layout_.width <= 0) {
+        scene_ = scene;
+        layout_ = pixels;
+    }
+    if (layout_.width == pixels.width && layout_.height == pixels.height) {
+        fit_ = {};
+        renderer.releaseWindowFrame();
+        return;
+    }
+    fit_ = fitFrame(layout_, pixels);
+    renderer.holdWindowFrame(layout_, layout_.width / director.getDesignResolutionSize().width,
+                             shownRect(fit_, layout_));
+}
+
+}  // namespace bk::host
