@@ -108,7 +108,7 @@ std::string setShot(HostOptions& o, const std::string& v) {
 }
 
 std::string setSize(HostOptions& o, const std::string& v) {
-    const auto x = v.find_first_of("xX");
+    const auto x = v.find('x');
     const std::string bad = "--size: " + quoted(v) + " is not WIDTHxHEIGHT with sides 1..8192";
     if (x == std::string::npos) return bad;
     auto w = parseInteger<int>(v.substr(0, x));

@@ -152,6 +152,7 @@ TEST(CommandLine, BadCommandLinesGiveOneLineErrors) {
         {{"--size", "x960"}, "--size"},
         {{"--size", "-640x960"}, "--size"},
         {{"--size", "640x960x2"}, "--size"},
+        {{"--size", "10X10"}, "--size"},
     };
     for (const auto& c : cases) {
         auto result = parseCommandLine(c.args, nullptr);
