@@ -108,8 +108,35 @@ std::vector<TouchListener*> EventDispatcher::listenersInTouchOrder(Node* scene) 
     return out;
 }
 
+bool EventDispatcher::beginsAgain(const std::vector<std::pair<int, Vec2>>& points, Node* scene) {
+    // A finger that goes down again without coming up (a lost "up", a script, a page that
+    // missed an event) ends its old touch first: the old one is cancelled, then the new begins.
+    // A batch that names one id twice is split there, so each touch is begun and delivered whole.
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (std::size_t k = 0; k < i; ++k) {
+            if (points[k].first != points[i].first) continue;
+            dispatch(TouchPhase::Began, {points.begin(), points.begin() + static_cast<long>(i)},
+                     scene);
+            dispatch(TouchPhase::Began, {points.begin() + static_cast<long>(i), points.end()},
+                     scene);
+            return true;
+        }
+    }
+    std::vector<std::pair<int, Vec2>> stale;
+    for (const auto& point : points) {
+        auto it = touches_.find(point.first);
+        if (it != touches_.end()) stale.emplace_back(point.first, it->second->getLocation());
+    }
+    if (stale.empty()) return false;
+    dispatch(TouchPhase::Cancelled, stale, scene);
+    for (const auto& point : stale) touches_.erase(point.first);  // the batch may have skipped it
+    dispatch(TouchPhase::Began, points, scene);
+    return true;
+}
+
 void EventDispatcher::dispatch(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& points,
                                Node* scene) {
+    if (phase == TouchPhase::Began && beginsAgain(points, scene)) return;
     // Resolve the touches of this batch.
     std::vector<Touch*> batch;
     for (const auto& [id, point] : points) {

@@ -131,3 +131,25 @@ TEST(Touch, LocationsAndPreviousLocationsAreInDesignPoints) {
     EXPECT_EQ(prev, (Vec2{50, 0}));
     EXPECT_EQ(now, (Vec2{100, 480}));
 }
+
+// A finger that goes down again without an "up" (in one frame or a later one) ends its old touch
+// first: the listener holding it is cancelled, then the new press begins.
+TEST(Touch, ASecondDownOfOneFingerCancelsTheFirst) {
+    for (const bool sameFrame : {true, false}) {
+        SCOPED_TRACE(sameFrame ? "one frame" : "two frames");
+        Fixture f;
+        f.single("front", 1, true, false);
+        f.multi("all", 0);
+        f.stage.touch(TouchPhase::Began, 3, {5, 5});
+        if (!sameFrame) f.stage.step();
+        f.stage.touch(TouchPhase::Began, 3, {6, 6});
+        f.stage.step();
+        EXPECT_EQ(f.stage.director().events().activeTouchCount(), 1u);
+        f.stage.touch(TouchPhase::Ended, 3, {6, 6});
+        f.stage.step();
+        EXPECT_EQ(f.log, (std::vector<std::string>{"front began 3", "all began x1",
+                                                   "front cancelled", "front began 3",
+                                                   "all began x1", "front ended", "all ended x1"}));
+        EXPECT_EQ(f.stage.director().events().activeTouchCount(), 0u);
+    }
+}

@@ -19,7 +19,8 @@ public:
     void removeListenersForNode(Node* node);
     std::size_t listenerCount() const { return listeners_.size(); }
 
-    // Delivers one batch. Ids that were never seen down are ignored for moves and ends.
+    // Delivers one batch. Ids that were never seen down are ignored for moves and ends; a
+    // "began" of an id that is already down cancels the old touch before the new one begins.
     void dispatch(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& points, Node* scene);
     // Forgets every touch in flight (after a scene change, or to cancel everything).
     void resetTouches();
@@ -32,6 +33,9 @@ public:
     bool isTouchDown(int id) const { return touches_.count(id) != 0; }
 
 private:
+    // Handles a "began" batch that repeats an id or names one already down; false when the
+    // batch is plain and dispatch should deliver it as it is.
+    bool beginsAgain(const std::vector<std::pair<int, Vec2>>& points, Node* scene);
     std::vector<TouchListener*> listenersInTouchOrder(Node* scene) const;
     static std::vector<SingleTouchListener::Claim>::iterator findClaim(SingleTouchListener& l,
                                                                        int touchId);
