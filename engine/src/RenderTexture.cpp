@@ -1,10 +1,10 @@
 #include "bk/RenderTexture.h"
 
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "PictureFile.h"
 #include "backend/PixelMath.h"
 #include "backend/RendererImpl.h"
 #include "bk/Director.h"
@@ -107,8 +107,10 @@ bool RenderTexture::saveToFile(const std::string& name, bool jpeg) {
         log("render texture: cannot save \"%s\": %s", path.c_str(), SDL_GetError());
         return false;
     }
-    const bool ok = (jpeg ? IMG_SaveJPG(s, path.c_str(), 90) : IMG_SavePNG(s, path.c_str())) == 0;
-    if (!ok) log("render texture: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
+    std::string why;
+    const bool ok =
+        writePictureFile(s, path, jpeg ? PictureFormat::Jpeg : PictureFormat::Png, 90, why);
+    if (!ok) log("render texture: cannot write \"%s\": %s", path.c_str(), why.c_str());
     SDL_FreeSurface(s);
     return ok;
 }

@@ -1,10 +1,10 @@
 #include "bk/Renderer.h"
 
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "PictureFile.h"
 #include "backend/PixelMath.h"
 #include "backend/RendererImpl.h"
 #include "bk/Director.h"
@@ -302,9 +302,10 @@ bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int qualit
         return m.readPixels({0, 0, m.width, m.height}, static_cast<uint8_t*>(shot->pixels));
     });
     if (ok) {
-        ok = (jpeg ? IMG_SaveJPG(shot, path.c_str(), std::clamp(quality, 1, 100))
-                   : IMG_SavePNG(shot, path.c_str())) == 0;
-        if (!ok) log("renderer: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
+        std::string why;
+        ok = writePictureFile(shot, path, jpeg ? PictureFormat::Jpeg : PictureFormat::Png,
+                              quality, why);
+        if (!ok) log("renderer: cannot write \"%s\": %s", path.c_str(), why.c_str());
     }
     SDL_FreeSurface(shot);
     return ok;

@@ -1,5 +1,7 @@
 // The render texture and the frame saved as files, opened again with SDL_image.
 #include <SDL2/SDL_image.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,27 @@ namespace bk::test {
 namespace {
 
 using RenderTextures = DrawingTest;
+
+// A full disk for this process while it lives: no file grows past `bytes`.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, before_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        ::signal(SIGXFSZ, oldSignal_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit before_{};
+    void (*oldSignal_)(int) = nullptr;
+};
 
 Color4B pixelOf(SDL_Surface* s, int x, int y) {
     Uint8 r = 0, g = 0, b = 0, a = 0;
@@ -47,6 +70,15 @@ TEST_P(RenderTextures, SceneSavedAsJpegInTheWritableFolder) {
     EXPECT_TRUE(near(pixelOf(jpeg, 20, 30), kRed, 30));  // y counts from the top
     EXPECT_TRUE(near(pixelOf(jpeg, 60, 30), kBlue, 30));
     SDL_FreeSurface(jpeg);
+
+    // A save cut short by a full disk fails and keeps the picture saved before, whole.
+    const std::string saved = bk::testing::readFile(dir / "share.jpg");
+    {
+        FullDisk full(64);
+        EXPECT_FALSE(rt->saveToFile("share.jpg"));
+    }
+    EXPECT_EQ(bk::testing::readFile(dir / "share.jpg"), saved);
+    EXPECT_EQ(bk::testing::listFolder(dir.path()), std::vector<std::string>{"share.jpg"});
 
     // Only plain names, inside the writable folder.
     for (const char* bad : {"../escape.jpg", "sub/dir.jpg", "/tmp/abs.jpg", ""}) {

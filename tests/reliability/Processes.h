@@ -102,7 +102,8 @@ inline Finished runInChild(const std::function<int()>& body, const Watch& watch,
 }
 
 // The host binary started with `args`; its output goes to files. `env` adds or replaces
-// variables, an empty value removes one.
+// variables, an empty value removes one. `maxFileBytes` (0: none) is a full disk for the
+// process: no file it writes grows past that size, and the write that would fails.
 struct HostProcess {
     pid_t pid = -1;
     bool started() const { return pid > 0; }
@@ -111,7 +112,8 @@ struct HostProcess {
 inline HostProcess startProcess(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& outPath, const std::string& errPath,
                                 const std::map<std::string, std::string>& env = {},
-                                std::optional<User> user = std::nullopt) {
+                                std::optional<User> user = std::nullopt,
+                                rlim_t maxFileBytes = 0) {
     std::vector<std::string> argStore = {program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<std::string> envStore;
@@ -136,6 +138,11 @@ inline HostProcess startProcess(const std::string& program, const std::vector<st
         if (user &&
             (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0))
             ::_exit(126);
+        if (maxFileBytes > 0) {
+            const rlimit limit{maxFileBytes, maxFileBytes};
+            ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails with EFBIG instead
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

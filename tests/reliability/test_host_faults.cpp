@@ -46,9 +46,10 @@ class Host {
 public:
     Host(const std::vector<std::string>& args, const std::string& folder,
          const std::map<std::string, std::string>& env = {},
-         std::optional<bk::testing::User> user = std::nullopt)
-        : process_(bk::testing::startProcess(BK_HOST_BINARY, args, folder + "/stdout.txt",
-                                             folder + "/stderr.txt", env, user)),
+         std::optional<bk::testing::User> user = std::nullopt, rlim_t maxFileBytes = 0,
+         const std::string& binary = BK_HOST_BINARY)
+        : process_(bk::testing::startProcess(binary, args, folder + "/stdout.txt",
+                                             folder + "/stderr.txt", env, user, maxFileBytes)),
           folder_(folder) {}
     ~Host() {
         if (process_.started() && !finished_) {
@@ -151,6 +152,26 @@ TEST(Reliability, HostLeavesASettingsFileItCannotReadAlone) {
             EXPECT_EQ(readFile(file), before);
         }
     }
+}
+
+// A picture cut short by a full disk fails the run, naming the file: no short file is left and
+// nothing claims it was written.
+TEST(Reliability, PictureCutShortByAFullDiskFailsTheRun) {
+    TempDir dir;
+    const std::string shot = dir / "shot.png";
+    // The title's picture is far larger than this; the settings and the log are far smaller.
+    constexpr rlim_t kDiskBytes = 64 * 1024;
+    Host host({"--headless", "--scene", "main", "--seed", "3", "--frames", "5", "--shot",
+               "-1:" + shot, "--data", dir / "data", "--log", dir / "log.txt"},
+              dir.path(), {}, std::nullopt, kDiskBytes);
+    const Finished done = host.wait({60s, 0});
+    ASSERT_TRUE(done.exited) << done.why;
+    EXPECT_EQ(done.code, 1) << host.err();
+    EXPECT_NE(host.err().find("--shot: cannot write '" + shot + "'"), std::string::npos)
+        << host.err();
+    EXPECT_EQ(readFile(dir / "log.txt").find("written to"), std::string::npos);
+    for (const std::string& name : listFolder(dir.path()))
+        EXPECT_EQ(name.rfind("shot.png", 0), std::string::npos) << name << " was left behind";
 }
 
 // The first host on a folder keeps it; a second never writes over the first's file. Given the
