@@ -1,6 +1,5 @@
 #include "bk/RenderTexture.h"
 
-
 #include <algorithm>
 #include <cmath>
 

@@ -1,6 +1,5 @@
 #include "bk/Renderer.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -303,8 +302,8 @@ bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int qualit
     });
     if (ok) {
         std::string why;
-        ok = writePictureFile(shot, path, jpeg ? PictureFormat::Jpeg : PictureFormat::Png,
-                              quality, why);
+        ok = writePictureFile(shot, path, jpeg ? PictureFormat::Jpeg : PictureFormat::Png, quality,
+                              why);
         if (!ok) log("renderer: cannot write \"%s\": %s", path.c_str(), why.c_str());
     }
     SDL_FreeSurface(shot);

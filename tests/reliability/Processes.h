@@ -112,8 +112,7 @@ struct HostProcess {
 inline HostProcess startProcess(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& outPath, const std::string& errPath,
                                 const std::map<std::string, std::string>& env = {},
-                                std::optional<User> user = std::nullopt,
-                                rlim_t maxFileBytes = 0) {
+                                std::optional<User> user = std::nullopt, rlim_t maxFileBytes = 0) {
     std::vector<std::string> argStore = {program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<std::string> envStore;
