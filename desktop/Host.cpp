@@ -21,6 +21,7 @@
 #include "LateAudio.h"
 #include "MessageLog.h"
 #include "MuteSwitch.h"
+#include "OutputFile.h"
 #include "QuietAudioLibrary.h"
 #include "SceneRegistry.h"
 #include "StartupTimes.h"
@@ -91,12 +92,34 @@ int Host::run() {
 
 // --- set-up ----------------------------------------------------------------------------------
 
+// An output over one of the data folder's files would destroy it before it is read (--log
+// .../settings.json empties the settings), so none is opened while one names such a file.
+int Host::refuseOutputsOverData() const {
+    std::vector<std::pair<const char*, std::string>> outputs = {
+        {"--log", options_.logFile},
+        {"--record", options_.recordFile},
+        {"--messages", options_.messagesFile}};
+    for (const ShotRequest& shot : options_.shots) outputs.emplace_back("--shot", shot.file);
+    for (const auto& [option, path] : outputs) {
+        if (const auto name = dataFileNamedBy(path, dataDir_)) {
+            sayError(std::string(option) + ": '" + path + "' is the data folder's " + *name +
+                     "; name another file");
+            return kExitUsage;
+        }
+    }
+    return kExitOk;
+}
+
 int Host::openOutputs() {
+    dataDir_ = options_.dataDir.empty()
+                   ? defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                   : options_.dataDir;
+    if (const int rc = refuseOutputsOverData(); rc != kExitOk) return rc;
     if (!options_.logFile.empty()) {
-        logFile_.reset(std::fopen(options_.logFile.c_str(), "w"));
+        std::string why;
+        logFile_.reset(openOutput(options_.logFile, OutputMode::Replace, why));
         if (!logFile_) {
-            sayError("--log: cannot write '" + options_.logFile + "' (" + std::strerror(errno) +
-                     ")");
+            sayError("--log: cannot write '" + options_.logFile + "' (" + why + ")");
             return kExitUsage;
         }
         FILE* file = logFile_.get();
@@ -109,7 +132,9 @@ int Host::openOutputs() {
         });
     }
     for (const ShotRequest& shot : options_.shots) {
-        if (const std::string why = whyFileUnwritable(shot.file); !why.empty()) {
+        std::string why = whyNotAPlainFile(shot.file);
+        if (why.empty()) why = whyFileUnwritable(shot.file);
+        if (!why.empty()) {
             sayError("--shot: cannot write '" + shot.file + "' (" + why + ")");
             return kExitUsage;
         }
@@ -125,21 +150,20 @@ int Host::openOutputs() {
     if (!options_.recordFile.empty()) {
         recorder_ = std::make_unique<TouchScriptWriter>(options_.recordFile);
         if (!recorder_->opened()) {
-            sayError("--record: cannot write '" + options_.recordFile + "'");
+            sayError("--record: cannot write '" + options_.recordFile + "' (" +
+                     recorder_->failure() + ")");
             return kExitUsage;
         }
     }
     messages_ = std::make_unique<MessageLog>([this] { return frame_; }, options_.messagesFile);
     if (!options_.messagesFile.empty() && !messages_->writesFile()) {
-        sayError("--messages: cannot write '" + options_.messagesFile + "'");
+        sayError("--messages: cannot write '" + options_.messagesFile + "' (" +
+                 messages_->writeFailure() + ")");
         return kExitUsage;
     }
 
     directorMade_ = true;
     FileUtils& files = Director::getInstance().files();
-    dataDir_ = options_.dataDir.empty()
-                   ? defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
-                   : options_.dataDir;
     std::string why = files.setWritablePath(dataDir_) ? whyFolderUnwritable(dataDir_)
                                                       : std::string("cannot make it");
     if (!why.empty()) {

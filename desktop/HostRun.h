@@ -48,6 +48,7 @@ public:
     int run();
 
 private:
+    int refuseOutputsOverData() const;
     int openOutputs();
     int lockDataFolder();
     int openDisplay();

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HostParts.h"
+#include "OutputFile.h"
 #include "bk/Log.h"
 
 namespace bk::host {
@@ -30,8 +31,8 @@ std::string jsonObject(const bk::MessageParams& params) {
 MessageLog::MessageLog(FrameSource frame, const std::string& path)
     : frame_(std::move(frame)), path_(path), file_(nullptr, std::fclose) {
     if (path.empty()) return;
-    file_.reset(std::fopen(path.c_str(), "a"));
-    if (!file_) bk::log("messages: cannot append to %s (%s)", path.c_str(), std::strerror(errno));
+    file_.reset(openOutput(path, OutputMode::Append, writeFailure_));
+    if (!file_) bk::log("messages: cannot append to %s (%s)", path.c_str(), writeFailure_.c_str());
 }
 
 std::string MessageLog::formatLine(long frame, const bk::PlatformMessage& message) {

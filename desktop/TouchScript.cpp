@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "OutputFile.h"
 #include "bk/Log.h"
 #include "bk/NumberText.h"
 
@@ -154,16 +155,10 @@ TouchScriptResult parseTouchScript(std::string_view text, const std::string& sou
 }
 
 TouchScriptResult readTouchScript(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return {{}, path + ": cannot open (" + std::strerror(errno) + ")"};
-    std::string text;
-    std::array<char, 8192> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-        text.append(buffer.data(), n);
-    }
-    if (std::ferror(file.get())) return {{}, path + ": cannot read"};
-    return parseTouchScript(text, path);
+    std::string why;
+    const std::optional<std::string> text = readRegularFile(path, kMaxTouchScriptBytes, why);
+    if (!text) return {{}, path + ": cannot read (" + why + ")"};
+    return parseTouchScript(*text, path);
 }
 
 std::string formatTouchEvent(const TouchEvent& event) {
@@ -176,10 +171,9 @@ std::string formatTouchEvent(const TouchEvent& event) {
 }
 
 TouchScriptWriter::TouchScriptWriter(const std::string& path)
-    : path_(path), out_(path, std::ios::out | std::ios::trunc | std::ios::binary) {
-    opened_ = out_.good();
+    : path_(path), out_(openOutput(path, OutputMode::Replace, failure_), std::fclose) {
+    opened_ = out_ != nullptr;
     if (!opened_) {
-        failure_ = std::strerror(errno);
         bk::log("touch script: cannot write %s (%s)", path.c_str(), failure_.c_str());
         return;
     }
@@ -197,9 +191,10 @@ void TouchScriptWriter::write(const TouchEvent& event) {
 
 void TouchScriptWriter::writeLine(const std::string& line) {
     errno = 0;
-    out_ << line << '\n';
-    out_.flush();
-    if (out_.good()) return;
+    const std::string text = line + '\n';
+    if (std::fwrite(text.data(), 1, text.size(), out_.get()) == text.size() &&
+        std::fflush(out_.get()) == 0)
+        return;
     failure_ = errno != 0 ? std::strerror(errno) : "write failed";
     bk::log("touch script: writing %s failed (%s); recording stops", path_.c_str(),
             failure_.c_str());

@@ -11,7 +11,8 @@
 //   600 quit
 //
 // Frames count from 0, the first frame the host runs; events of one frame keep their order.
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,9 @@ struct TouchScriptResult {
 // Parses a whole script; `sourceName` names it in errors.
 TouchScriptResult parseTouchScript(std::string_view text, const std::string& sourceName);
 
-// Reads and parses the file at `path`; an unreadable file is an error too.
+// Reads and parses the file at `path`; an unreadable file, one that is not a regular file (a FIFO,
+// /dev/zero) or one past kMaxTouchScriptBytes is an error too.
+inline constexpr std::size_t kMaxTouchScriptBytes = 64 * 1024 * 1024;  // an hour of moves: ~5 MiB
 TouchScriptResult readTouchScript(const std::string& path);
 
 // One line, without the newline; coordinates read back to the same floats.
@@ -69,9 +72,9 @@ private:
     void writeLine(const std::string& line);
 
     std::string path_;
-    std::ofstream out_;
+    std::string failure_;  // before out_: opening it may set it
+    std::unique_ptr<FILE, int (*)(FILE*)> out_;
     bool opened_ = false;
-    std::string failure_;
     long lastFrame_ = 0;
 };
 

@@ -126,7 +126,7 @@ TEST(TouchScript, ErrorTextStaysPrintableAndShort) {
 TEST(TouchScript, MissingFileIsAnError) {
     auto result = readTouchScript("/nonexistent/dir/script.txt");
     EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.error.rfind("/nonexistent/dir/script.txt: cannot open", 0), 0u)
+    EXPECT_EQ(result.error.rfind("/nonexistent/dir/script.txt: cannot read", 0), 0u)
         << result.error;
 }
 

@@ -174,6 +174,91 @@ TEST(Reliability, PictureCutShortByAFullDiskFailsTheRun) {
         EXPECT_EQ(name.rfind("shot.png", 0), std::string::npos) << name << " was left behind";
 }
 
+// An output named on the command line never writes over a file of the data folder, by any
+// spelling: the run stops before anything is opened, and the saved coins stay.
+TEST(Reliability, AnOutputNeverNamesAFileOfTheDataFolder) {
+    TempDir dir;
+    const std::string data = dir / "data";
+    std::filesystem::create_directory(data);
+    const std::string saved = R"({"coins": 900})";
+    writeFile(data + "/settings.json", saved);
+    writeFile(data + "/window.json", R"({"x": 1, "y": 2, "width": 640, "height": 960})");
+    ASSERT_EQ(::symlink((data + "/settings.json").c_str(), (dir / "link.txt").c_str()), 0);
+    struct Case {
+        std::vector<std::string> output;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {{"--log", data + "/settings.json"}, "settings.json"},
+        {{"--shot", "-1:" + data + "/settings.json"}, "settings.json"},
+        {{"--record", data + "/./window.json"}, "window.json"},
+        {{"--messages", dir / "data/../data/brakkel.lock"}, "brakkel.lock"},
+        {{"--log", data + "/settings.json.tmp"}, "settings.json.tmp"},
+        {{"--shot", "3:" + data + "/share.jpg"}, "share.jpg"},
+        {{"--log", dir / "link.txt"}, "settings.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output[0] + " " + c.output[1]);
+        std::vector<std::string> args = {"--headless", "--scene", "demo", "--frames",
+                                         "5",          "--data",  data};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        Host host(args, dir.path());
+        const Finished done = host.wait({30s, 0});
+        ASSERT_TRUE(done.exited) << done.why;
+        EXPECT_EQ(done.code, 2);
+        EXPECT_TRUE(isOneLine(host.err())) << host.err();
+        EXPECT_NE(host.err().find("the data folder's " + std::string(c.file)), std::string::npos)
+            << host.err();
+        EXPECT_EQ(readFile(data + "/settings.json"), saved);
+        EXPECT_EQ(listFolder(data), (std::vector<std::string>{"settings.json", "window.json"}));
+    }
+    // The default folder too.
+    TempDir home;
+    Host host({"--headless", "--scene", "demo", "--frames", "5", "--log",
+               home / "xdg/brakkel/settings.json"},
+              dir.path(), {{"XDG_DATA_HOME", home / "xdg"}});
+    const Finished done = host.wait({30s, 0});
+    ASSERT_TRUE(done.exited) << done.why;
+    EXPECT_EQ(done.code, 2) << host.err();
+}
+
+// What is not a regular file is refused at once, never waited on: a FIFO without a peer as any
+// file, a device or an oversized file as the touch script.
+TEST(Reliability, FilesThatAreNotPlainAreRefusedWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string huge = dir / "huge.txt";
+    writeFile(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), 65 * 1024 * 1024), 0);  // sparse: nothing on disk
+    struct Case {
+        std::vector<std::string> option;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {{"--input", fifo}, "not a regular file"},
+        {{"--input", "/dev/zero"}, "not a regular file"},
+        {{"--input", huge}, "larger than 64 MiB"},
+        {{"--record", fifo}, "not a regular file"},
+        {{"--log", fifo}, "not a regular file"},
+        {{"--messages", fifo}, "not a regular file"},
+        {{"--shot", "-1:" + fifo}, "not a regular file"},
+        {{"--shot", "-1:/dev/null"}, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option[0] + " " + c.option[1]);
+        std::vector<std::string> args = {"--headless", "--scene", "demo",      "--frames",
+                                         "5",          "--data",  dir / "data"};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        Host host(args, dir.path());
+        const Finished done = host.wait({20s, 0});
+        ASSERT_TRUE(done.exited) << done.why;
+        EXPECT_EQ(done.code, 2);
+        EXPECT_TRUE(isOneLine(host.err())) << host.err();
+        EXPECT_NE(host.err().find(c.why), std::string::npos) << host.err();
+    }
+}
+
 // The first host on a folder keeps it; a second never writes over the first's file. Given the
 // folder with --data, it refuses; on the default folder it runs with its settings in memory.
 TEST(Reliability, SecondHostOnOneFolderNeverWritesOverTheFirst) {
