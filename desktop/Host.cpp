@@ -195,8 +195,16 @@ int Host::lockDataFolder() {
             dataDir_.clear();
             break;
         case FolderLock::State::Failed:
-            bk::log("host: cannot lock the data folder (%s); going on without the lock",
-                    folderLock_->error().c_str());
+            // Without the lock nothing keeps a second host out, and the last to save would win:
+            // the same as a folder in use.
+            if (!options_.dataDir.empty()) {
+                sayError("--data: cannot lock the folder '" + dataDir_ + "' (" +
+                         folderLock_->error() + ")");
+                return kExitUsage;
+            }
+            bk::log("host: cannot lock %s (%s); this run's settings stay in memory",
+                    dataDir_.c_str(), folderLock_->error().c_str());
+            dataDir_.clear();
             break;
     }
     return kExitOk;
@@ -390,7 +398,12 @@ void Host::minimalStartUp() {
 int Host::finish() {
     rememberWindowPlace();
     int rc = kExitOk;
-    if (!Director::getInstance().settings().flush()) rc = kExitFailed;
+    Settings& settings = Director::getInstance().settings();
+    if (!settings.flush()) {
+        sayError("cannot save the settings in " + settings.path() + " (" + settings.saveError() +
+                 "); the last changes are lost");
+        rc = kExitFailed;
+    }
     if (!reportOutputFailures()) rc = kExitFailed;
     for (const ShotRequest& shot : shots_.untaken()) {
         sayError("--shot " + std::to_string(shot.frame) + ":" + shot.file +

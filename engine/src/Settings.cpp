@@ -306,6 +306,7 @@ bool Settings::save() {
     const std::string tmp = file + ".tmp";
     auto fail = [&](const char* step) {
         const int err = errno;
+        saveError_ = std::string(step) + ": " + std::strerror(err);
         if (!lastSaveFailed_) {
             log("settings: cannot save %s (%s: %s); will retry", file.c_str(), step,
                 std::strerror(err));
@@ -345,6 +346,7 @@ bool Settings::save() {
     if (!may(SaveStep::SyncFolder) || !syncFolder(folder_)) return fail("sync folder");
     if (lastSaveFailed_) log("settings: saved %s again", file.c_str());
     lastSaveFailed_ = false;
+    saveError_.clear();
     if (io_.saved) io_.saved();
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -256,6 +257,62 @@ TEST(Reliability, FilesThatAreNotPlainAreRefusedWithoutBlocking) {
         EXPECT_EQ(done.code, 2);
         EXPECT_TRUE(isOneLine(host.err())) << host.err();
         EXPECT_NE(host.err().find(c.why), std::string::npos) << host.err();
+    }
+}
+
+// A save that fails to the end of the run (a full disk) fails the run and says why on standard
+// error, not only in the log; the settings saved before stay whole.
+TEST(Reliability, ASaveThatFailsToTheEndFailsTheRun) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "data");
+    // Larger than the disk allows, so every save of it fails; the error line fits.
+    const std::string saved =
+        R"({"demoPresses": 4, "padding": ")" + std::string(2000, 'x') + R"("})";
+    writeFile(dir / "data/settings.json", saved);
+    writeFile(dir / "press.txt", pressScript(1));
+    Host host({"--headless", "--scene", "demo", "--frames", "40", "--input", dir / "press.txt",
+               "--data", dir / "data", "--log", "/dev/null"},
+              dir.path(), {}, std::nullopt, 1024);
+    const Finished done = host.wait({60s, 0});
+    ASSERT_TRUE(done.exited) << done.why;
+    EXPECT_EQ(done.code, 1);
+    EXPECT_TRUE(isOneLine(host.err())) << host.err();
+    EXPECT_EQ(host.err().rfind(
+                  "brakkel: cannot save the settings in " + dir / "data" + "/settings.json (", 0),
+              0u)
+        << host.err();
+    EXPECT_NE(host.err().find(std::strerror(EFBIG)), std::string::npos) << host.err();
+    EXPECT_EQ(readFile(dir / "data/settings.json"), saved);
+}
+
+// Without its lock the folder is not safe to save in: with --data the run refuses, on the
+// default folder its settings stay in memory. Either way the file is left as it was.
+TEST(Reliability, AFolderThatCannotBeLockedIsNotSavedIn) {
+    for (const bool explicitFolder : {true, false}) {
+        SCOPED_TRACE(explicitFolder ? "--data" : "the default folder");
+        TempDir dir;
+        const std::string data = dir / "xdg/brakkel";
+        std::filesystem::create_directories(data + "/brakkel.lock");  // a folder: no lock file
+        writeFile(data + "/settings.json", R"({"demoPresses": 4})");
+        writeFile(dir / "press.txt", pressScript(2));
+        std::vector<std::string> args = {"--headless",      "--scene", "demo",
+                                         "--frames",        "40",      "--input",
+                                         dir / "press.txt", "--log",   dir / "log.txt"};
+        if (explicitFolder) args.insert(args.end(), {"--data", data});
+        Host host(args, dir.path(), {{"XDG_DATA_HOME", dir / "xdg"}});
+        const Finished done = host.wait({60s, 0});
+        ASSERT_TRUE(done.exited) << done.why;
+        if (explicitFolder) {
+            EXPECT_EQ(done.code, 2);
+            EXPECT_TRUE(isOneLine(host.err())) << host.err();
+            EXPECT_EQ(host.err().rfind("brakkel: --data: cannot lock the folder '" + data + "'", 0),
+                      0u)
+                << host.err();
+        } else {
+            EXPECT_EQ(done.code, 0) << host.err();
+            EXPECT_EQ(count(readFile(dir / "log.txt"), "cannot lock " + data), 1u);
+        }
+        EXPECT_EQ(pressesIn(data), 4);
     }
 }
 

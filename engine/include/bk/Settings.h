@@ -77,6 +77,9 @@ public:
     // The director's end-of-frame call: the same as flush().
     bool flushIfDirty() { return flush(); }
     bool dirty() const { return dirty_; }
+    // Why the last save failed ("write settings.json.tmp: No space left on device"); empty
+    // once a save works.
+    const std::string& saveError() const { return saveError_; }
 
     // False when changes stay in memory: no folder was given, or settings.json exists but
     // could neither be read nor moved aside, so it is left as it is.
@@ -99,6 +102,7 @@ private:
     bool inMemory_ = false;
     bool dirty_ = false;
     bool lastSaveFailed_ = false;
+    std::string saveError_;
     mutable std::set<std::string> warned_;
 };
 
