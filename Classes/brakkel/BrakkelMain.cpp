@@ -10,6 +10,7 @@
 #include "bk/NodeGraph.h"
 #include "bk/Settings.h"
 #include "shared/GameRandom.h"
+#include "shared/ShipOwnership.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -75,11 +76,15 @@ void BrakkelMain::buildTitle() {
 }
 
 void BrakkelMain::readShipData() {
-    int index = Director::getInstance().settings().getInt("sIndex", 0);
+    const bk::Settings& settings = Director::getInstance().settings();
+    int index = settings.getInt("sIndex", 0);
     const std::vector<ShipInfo> ships = ZefHelper::getInstance()->getAllShipInfos();
+    // A damaged or hand-edited store: sail the free ship and leave the setting alone.
     if (index < 0 || index >= static_cast<int>(ships.size())) {
-        // A damaged or hand-edited store: sail the free ship and leave the setting alone.
         bk::log("sIndex %d is not a ship; sailing ship 0", index);
+        index = 0;
+    } else if (!isShipOwned(settings, ships[static_cast<std::size_t>(index)], index)) {
+        bk::log("sIndex %d is a ship not owned; sailing ship 0", index);
         index = 0;
     }
     const ShipInfo& ship = ships[static_cast<std::size_t>(index)];

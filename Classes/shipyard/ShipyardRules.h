@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shared/ShipInfo.h"
+#include "shared/ShipOwnership.h"
 
 namespace shipyard {
 
@@ -48,14 +49,8 @@ inline std::string printed(const char* format, int value) {
     return text;
 }
 
-// Prices are whole coins; they are truncated wherever they are shown, compared or paid.
-inline int wholePrice(const ShipInfo& ship) {
-    return static_cast<int>(ship.price);
-}
-
-inline std::string ownedKey(int index) {
-    return printed("sU:%d", index);
-}
+using ::ownedKey;
+using ::wholePrice;
 
 // "bk_shop_ship01.png" ... "bk_shop_ship09.png", then "bk_shop_ship010.png".
 inline std::string shipImageName(int index) {

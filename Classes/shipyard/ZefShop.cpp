@@ -166,9 +166,7 @@ const ShipInfo* ZefShop::shipAt(int index) const {
 
 bool ZefShop::isOwned(int index) const {
     const ShipInfo* s = shipAt(index);
-    // A free ship is everybody's, whatever its key says.
-    return s && (wholePrice(*s) == 0 ||
-                 Director::getInstance().settings().getBool(ownedKey(index), false));
+    return s && isShipOwned(Director::getInstance().settings(), *s, index);
 }
 
 void ZefShop::updateMyMoneyLabel() {

@@ -66,18 +66,24 @@ TEST_F(GameFixture, FreshInstallShowsZeroCoinsAndZeroScore) {
 
 TEST_F(GameFixture, LastShipHasFiveLivesAndDoubleSpeed) {
     settings().setInt("sIndex", 9);
+    settings().setBool("sU:9", true);
     launch();
     EXPECT_EQ(game()->getLives(), 5);
     EXPECT_FLOAT_EQ(game()->getMaxTurnSpeed(), 180.0f);
 }
 
-TEST_F(GameFixture, ShipIndexOutsideTheCatalogueSailsShipZeroAndKeepsTheSetting) {
-    settings().setInt("sIndex", 42);
-    launch();
-    EXPECT_FLOAT_EQ(game()->getMaxTurnSpeed(), 90.0f);
-    EXPECT_EQ(game()->getLives(), 1);
-    EXPECT_TRUE(stage.logged("sIndex 42"));
-    EXPECT_EQ(settings().getInt("sIndex", 0), 42);
+// A ship outside the catalogue, or one never bought, is not sailed: ship 0 is, and the stored
+// index stays as it is.
+TEST_F(GameFixture, AShipThatIsNotThereOrNotOwnedSailsShipZeroAndKeepsTheSetting) {
+    for (const int index : {42, 2}) {
+        SCOPED_TRACE(index);
+        settings().setInt("sIndex", index);
+        launch();
+        EXPECT_FLOAT_EQ(game()->getMaxTurnSpeed(), 90.0f);
+        EXPECT_EQ(game()->getLives(), 1);
+        EXPECT_TRUE(stage.logged("sIndex " + std::to_string(index)));
+        EXPECT_EQ(settings().getInt("sIndex", 0), index);
+    }
 }
 
 class Steering : public GameFixture {
