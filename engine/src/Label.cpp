@@ -40,19 +40,28 @@ public:
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second;
         TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
-        if (!f) log("label: cannot open font \"%s\": %s", path.c_str(), TTF_GetError());
+        if (!f) reportOnce(path, std::string("cannot open font: ") + TTF_GetError());
         fonts_.emplace(key, f);
         return f;
     }
+    // One line per damaged font file, whatever the sizes and texts that meet the damage.
+    void reportOnce(const std::string& path, const std::string& what) {
+        if (reported_.insert(path).second) log("label: \"%s\": %s", path.c_str(), what.c_str());
+    }
 
 private:
+    std::set<std::string> reported_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     bool started_ = false;
 };
 
-TTF_Font* openFont(const std::string& path, int pixelSize) {
+FontCache& fontCache() {
     static FontCache cache;
-    return cache.open(path, pixelSize);
+    return cache;
+}
+
+TTF_Font* openFont(const std::string& path, int pixelSize) {
+    return fontCache().open(path, pixelSize);
 }
 
 // The font file to use for `name`: the named one when it exists, else the default.
@@ -290,7 +299,7 @@ void LabelTTF::render() {
             glyphs ? SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
         if (glyphs) SDL_FreeSurface(glyphs);
         if (!rgba) {
-            log("label: cannot render text with \"%s\": %s", path.c_str(), TTF_GetError());
+            fontCache().reportOnce(path, std::string("cannot render text: ") + TTF_GetError());
             continue;
         }
         const int free = blockW - rgba->w;

@@ -11,11 +11,15 @@
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
+#include "bk/PictureHeader.h"
 #include "bk/Renderer.h"
 
 namespace bk {
 
 namespace {
+
+// Far beyond any picture the game ships; a larger file is not read into memory.
+constexpr std::size_t kMaxPictureFileBytes = 256 * 1024 * 1024;
 
 // The opaque octagon replaces the bounding box when its area is at most this share of it.
 constexpr float kKeepCutCorners = 0.6f;
@@ -45,36 +49,90 @@ std::vector<Vec2> clipPolygon(const std::vector<Vec2>& poly, float a, float b, f
     return unique;
 }
 
-// Width and height from a PNG file's header (its first chunk), without decoding it; false for
-// anything else.
-bool pngSize(const std::string& path, int& w, int& h) {
+// The first `limit` bytes of a file (all of it when shorter); false when it cannot be read.
+bool readHead(const std::string& path, std::size_t limit, std::vector<uint8_t>& out) {
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) return false;
-    unsigned char head[24];
-    const bool read = SDL_RWread(file, head, 1, sizeof head) == sizeof head;
+    out.resize(limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        const std::size_t n = SDL_RWread(file, out.data() + got, 1, limit - got);
+        if (n == 0) break;
+        got += n;
+    }
     SDL_RWclose(file);
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!read || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
-        return false;
-    const auto be32 = [](const unsigned char* p) {
-        return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
-               (static_cast<unsigned long>(p[2]) << 8) | p[3];
-    };
-    const unsigned long pw = be32(head + 16), ph = be32(head + 20);
-    // Larger than any texture a renderer takes: left to the decoder to refuse.
-    constexpr unsigned long kMaxSide = 16384;
-    if (pw == 0 || ph == 0 || pw > kMaxSide || ph > kMaxSide) return false;
-    w = static_cast<int>(pw);
-    h = static_cast<int>(ph);
+    out.resize(got);
     return true;
+}
+
+// The whole of a picture file of at most kMaxPictureFileBytes.
+bool readPictureFile(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        why = SDL_GetError();
+        return false;
+    }
+    const Sint64 size = SDL_RWsize(file);
+    bool ok = size >= 0 && static_cast<std::size_t>(size) <= kMaxPictureFileBytes;
+    if (!ok) {
+        why = size < 0 ? "its size cannot be read" : "the file is larger than 256 MiB";
+    } else {
+        out.resize(static_cast<std::size_t>(size));
+        ok = SDL_RWread(file, out.data(), 1, out.size()) == out.size();
+        if (!ok) why = "the file cannot be read";
+    }
+    SDL_RWclose(file);
+    return ok;
+}
+
+// A picture's header, from the least of the file that holds it.
+PictureHeader headerOfFile(const std::string& path) {
+    std::vector<uint8_t> head;
+    if (!readHead(path, 4096, head)) return {};
+    PictureHeader found = readPictureHeader(head.data(), head.size());
+    // A JPEG's size may come after its metadata.
+    if (found.kind == PictureHeader::Kind::Unknown && head.size() == 4096 && head[0] == 0xFF &&
+        readHead(path, kPictureHeaderBytes, head))
+        found = readPictureHeader(head.data(), head.size());
+    return found;
+}
+
+// Why a picture with this header is not decoded, or "" when it may be: the size is checked
+// before decoding, since a small file can hold a picture far too large to hold in memory.
+std::string whyNotDecoded(const PictureHeader& head) {
+    if (head.kind == PictureHeader::Kind::Unknown)
+        return "not a PNG or JPEG picture, or its header is damaged";
+    if (!head.fits())
+        return std::to_string(head.width) + " x " + std::to_string(head.height) +
+               " pixels, larger than " + std::to_string(kMaxPictureSide) + " on a side";
+    return {};
 }
 
 // The decoded pixels of a picture file, RGBA rows top-down; false (logged) when it does not
 // decode.
 bool decodeFile(const std::string& path, std::vector<uint8_t>& out, int& w, int& h) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    // Read once, so the size checked is the size decoded.
+    std::vector<uint8_t> bytes;
+    if (std::string why; !readPictureFile(path, bytes, why)) {
+        log("texture: cannot read picture \"%s\": %s", path.c_str(), why.c_str());
+        return false;
+    }
+    const PictureHeader head = readPictureHeader(bytes.data(), bytes.size());
+    if (const std::string why = whyNotDecoded(head); !why.empty()) {
+        log("texture: cannot read picture \"%s\": %s", path.c_str(), why.c_str());
+        return false;
+    }
+    SDL_Surface* loaded =
+        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!loaded) {
         log("texture: cannot read picture \"%s\": %s", path.c_str(), IMG_GetError());
+        return false;
+    }
+    bytes = {};
+    if (loaded->w != head.width || loaded->h != head.height) {
+        log("texture: cannot read picture \"%s\": its header and its pixels disagree",
+            path.c_str());
+        SDL_FreeSurface(loaded);
         return false;
     }
     // Most pictures decode as RGBA already; only the others take a converted copy.
@@ -261,9 +319,13 @@ Ref<Texture> TextureCache::addImage(const std::string& name) {
     auto it = byPath_.find(path);
     if (it != byPath_.end()) return it->second;
     if (missing_[path]) return nullptr;  // broken, and already logged
-    int w = 0, h = 0;
+    // A picture whose size the header gives is decoded when first drawn; any other is decoded
+    // now, so its failure is logged here.
+    const PictureHeader head = headerOfFile(path);
     Ref<Texture> t =
-        pngSize(path, w, h) ? Texture::deferred(path, w, h) : Texture::loadFromPath(path);
+        head.kind == PictureHeader::Kind::Png && head.fits()
+            ? Texture::deferred(path, static_cast<int>(head.width), static_cast<int>(head.height))
+            : Texture::loadFromPath(path);
     if (!t) {
         missing_[path] = true;
         return nullptr;

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "bk/Label.h"
+#include "engine/files_test_util.h"
 #include "engine/test_drawing_fixture.h"
 
 namespace bk::test {
@@ -141,6 +142,22 @@ TEST_P(Labels, MissingFontFallsBackToTheDefaultWithOneLogLine) {
     auto empty = LabelSystem::create("", 20);
     EXPECT_EQ(empty->getContentSize(), Size(0, 0));
     EXPECT_EQ(empty->getTexture(), nullptr);
+}
+
+// A damaged font file (cut in half) draws no text and is told once, at whatever sizes it is
+// asked for.
+TEST_P(Labels, DamagedFontIsLoggedOnceAndDrawsNothing) {
+    bk::testing::TempDir dir;
+    const std::string font = dir / ("half-" + std::to_string(int(GetParam())) + ".ttf");
+    std::filesystem::copy_file(std::string(BK_CONTENT_DIR) + "/publish/ws.ttf", font);
+    std::filesystem::resize_file(font, std::filesystem::file_size(font) / 2);
+    auto small = LabelTTF::create("Hi", font, 12);
+    auto large = LabelTTF::create("Hi", font, 30);
+    large->setString("Hello");
+    EXPECT_EQ(small->getTexture(), nullptr);
+    int lines = 0;
+    for (const auto& l : stage().logLines()) lines += l.find(font) != std::string::npos;
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_P(Labels, ChineseTextRendersAndWrapsWithoutSpaces) {
