@@ -1,6 +1,7 @@
 // The strings file into the ship catalogue: whatever "Strings.plist" holds, the game starts with
 // all ten ships, their numbers as the table has them and a name for each (the key itself on an
-// English device), and a text with a number in it still shows that number.
+// English device), a text with a number in it still shows that number, and the log's lines about
+// the file stay single lines.
 #include <unistd.h>
 
 #include <cstddef>
@@ -51,7 +52,10 @@ const std::vector<ShipInfo>& plainCatalogue() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bk::setLogSink([](const std::string&) {});
+    // Whatever the file holds, what the log says of it stays on one line.
+    bk::setLogSink([](const std::string& line) {
+        if (line.find_first_of("\r\n") != std::string::npos) std::abort();
+    });
     char pattern[] = "/tmp/bk-fuzz-strings-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) std::abort();
     folder() = pattern;
