@@ -28,8 +28,11 @@ bool isOneOf(const std::string& value, std::initializer_list<const char*> choice
     return false;
 }
 
+// Control characters shown as '?', so an argument holding a line break still gives one line.
 std::string quoted(const std::string& text) {
-    return "'" + text + "'";
+    std::string out = "'";
+    for (const char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return out + "'";
 }
 
 // Each handler checks and stores one option's value; it returns an error text or "".

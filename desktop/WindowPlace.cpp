@@ -25,6 +25,8 @@ std::optional<WindowPlace> parseWindowPlace(const std::string& text) {
           std::pair{"height", &place.height}}) {
         const auto it = j.find(key);
         if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+        // Past the signed range the number is kept unsigned, and as long long it would wrap.
+        if (it->is_number_unsigned() && it->get<unsigned long long>() > 100000) return std::nullopt;
         const auto value = it->get<long long>();
         if (value < -100000 || value > 100000) return std::nullopt;
         *field = static_cast<int>(value);

@@ -36,7 +36,9 @@ NumberRead readWith(const char* first, const char* last, Real& value, Parse pars
     const Real parsed = parse(text.c_str(), &stop);
     if (stop == text.c_str()) return {first, std::errc::invalid_argument};
     const char* end = first + (stop - text.c_str());
-    if (errno == ERANGE) return {end, std::errc::result_out_of_range};
+    // strtod says ERANGE for a subnormal result too, which std::from_chars reads as it is.
+    if (errno == ERANGE && (parsed == 0 || std::isinf(parsed)))
+        return {end, std::errc::result_out_of_range};
     value = parsed;
     return {end, std::errc()};
 }

@@ -32,11 +32,13 @@ void expectSameRead(const std::string& text) {
     }
 }
 
+// Subnormal results ("5e-40" as a float) are read as they are, though strtod says ERANGE.
 TEST(NumberText, TheStandInReadsWhatTheStandardReads) {
     const std::vector<std::string> texts{
-        "0",     "-0",    "1.5", "-2.25e3", ".5",  "5.",  "1e-3", "3.4e38", "1e39", "1e308",
-        "1e309", "1e-50", "inf", "-inf",    "nan", "",    "-",    " 1",     "+1",   "0x10",
-        "1.5x",  "1e",    "1e+", "12abc",   "abc", "--1", "0.1",  "7e-46",  "-.e1"};
+        "0",    "-0",    "1.5",   "-2.25e3", ".5",   "5.",    "1e-3",  "3.4e38",
+        "1e39", "1e308", "1e309", "1e-50",   "inf",  "-inf",  "nan",   "",
+        "-",    " 1",    "+1",    "0x10",    "1.5x", "1e",    "1e+",   "12abc",
+        "abc",  "--1",   "0.1",   "7e-46",   "-.e1", "5e-40", "1e-45", "-1e-320"};
     for (const std::string& text : texts) {
         expectSameRead<double>(text);
         expectSameRead<float>(text);

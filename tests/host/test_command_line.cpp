@@ -153,6 +153,9 @@ TEST(CommandLine, BadCommandLinesGiveOneLineErrors) {
         {{"--size", "-640x960"}, "--size"},
         {{"--size", "640x960x2"}, "--size"},
         {{"--size", "10X10"}, "--size"},
+        {{"--scene=\ndrimble"}, "drimble"},  // a line break in an argument
+        {{"stray\r\nline"}, "stray"},
+        {{"--lang", "en\n"}, "--lang"},
     };
     for (const auto& c : cases) {
         auto result = parseCommandLine(c.args, nullptr);

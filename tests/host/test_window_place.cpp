@@ -39,7 +39,9 @@ TEST(HostWindowPlace, FileRoundTripsAndIgnoresWhatItCannotUse) {
     for (const char* bad :
          {"", "not json", "[1,2,3,4]", R"({"x":1,"y":2,"width":3})",
           R"({"x":1,"y":2,"width":0,"height":5})", R"({"x":1.5,"y":2,"width":3,"height":4})",
-          R"({"x":1,"y":2,"width":3,"height":99999999999})"}) {
+          R"({"x":1,"y":2,"width":3,"height":99999999999})",
+          R"({"x":18446744073709551615,"y":2,"width":3,"height":4})",  // would wrap to -1
+          R"({"x":1,"y":18446744073709451616,"width":3,"height":4})"}) {
         EXPECT_EQ(parseWindowPlace(bad), std::nullopt) << bad;
     }
     EXPECT_FALSE(writeWindowPlace(dir / "missing", {0, 0, 1, 1}));

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Checks web/serve.py: it serves a made-up site in a temporary folder, and raw requests try to
+read what lies beside the site, list folders, slip NUL bytes in, and come under another Host.
+Standard library only; exits 1 with one line per failed check."""
+import http.client
+import os
+import pathlib
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SERVE = pathlib.Path(__file__).resolve().parent.parent / "serve.py"
+SECRET = b"outside-the-site"
+
+failures = []
+
+
+def check(what, ok, detail=""):
+    if not ok:
+        failures.append(f"{what}{': ' + detail if detail else ''}")
+
+
+def make_site(top):
+    site, outside = top / "site", top / "outside"
+    (site / "sub").mkdir(parents=True)
+    (site / "bare").mkdir()
+    (site / "escape").mkdir()
+    outside.mkdir()
+    (outside / "secret.txt").write_bytes(SECRET)
+    (outside / "index.html").write_bytes(SECRET)
+    (site / "index.html").write_text("<p>the page</p>")
+    (site / "brakkel.wasm").write_bytes(b"\0asm")
+    (site / "sub" / "index.html").write_text("sub page")
+    (site / "bare" / "notes.txt").write_text("listed?")
+    os.symlink(outside / "secret.txt", site / "out.txt")
+    os.symlink(outside, site / "outdir")
+    os.symlink(outside / "index.html", site / "escape" / "index.html")
+    os.symlink("index.html", site / "in.html")  # stays inside: served
+    return site
+
+
+def start(site, log):
+    server = subprocess.Popen(
+        [sys.executable, str(SERVE), "--port", "0", "--quiet", "--site", str(site)],
+        stdout=subprocess.PIPE, stderr=log, text=True)
+    line = server.stdout.readline().strip()
+    if not line.startswith("http://127.0.0.1:"):
+        server.kill()
+        server.wait()
+        log.seek(0)
+        sys.exit(f"serve test: serve.py did not start ({line!r}, {log.read().strip()!r})")
+    return server, int(line.rstrip("/").rsplit(":", 1)[1])
+
+
+def raw(port, request):
+    """Status and body of one raw request (bytes as sent)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+        s.sendall(request)
+        data = b""
+        while chunk := s.recv(65536):
+            data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    parts = head.split(b" ", 2)
+    return (int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0), body, head
+
+
+def get(port, path, host=None, method="GET"):
+    host = f"127.0.0.1:{port}" if host is None else host
+    request = f"{method} ".encode() + path + b" HTTP/1.1\r\n"
+    if host != "":
+        request += b"Host: " + host.encode() + b"\r\n"
+    return raw(port, request + b"Connection: close\r\n\r\n")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as top:
+        site = make_site(pathlib.Path(top))
+        with open(pathlib.Path(top) / "serve.log", "w+") as log:
+            server, port = start(site, log)
+            try:
+                run_checks(port, pathlib.Path(top).resolve() / "outside" / "secret.txt")
+            finally:
+                server.terminate()
+                server.wait(timeout=5)
+            if failures:
+                for failure in failures:
+                    print(f"serve test: FAILED {failure}")
+                log.seek(0)
+                print("serve test: serve.py said:\n" + log.read()[-3000:])
+                return 1
+    print("serve test: ok")
+    return 0
+
+
+def run_checks(port, secret):
+    # What the page needs still comes, with its type.
+    status, body, head = get(port, b"/")
+    check("/ serves index.html", status == 200 and b"the page" in body, f"{status}")
+    status, body, head = get(port, b"/brakkel.wasm")
+    check("a .wasm file is application/wasm", status == 200 and b"application/wasm" in head)
+    check("a folder's index.html is served", get(port, b"/sub/")[0] == 200)
+    check("a link inside the site is followed", get(port, b"/in.html")[0] == 200)
+    check("?query is ignored", get(port, b"/?scene=pellix")[0] == 200)
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+    conn.request("GET", "/index.html")
+    check("http.client sees the page", conn.getresponse().status == 200)
+    conn.close()
+
+    # Nothing from beside the site, whichever way it is asked for.
+    for path in (b"/out.txt", b"/outdir/secret.txt", b"/outdir/", b"/outdir", b"/escape/",
+                 b"/../outside/secret.txt", b"/%2e%2e/outside/secret.txt",
+                 b"/%2E%2E%2Foutside%2Fsecret.txt", b"/sub/../../outside/secret.txt",
+                 b"/..\\outside\\secret.txt", b"/%5c..%5coutside%5csecret.txt",
+                 b"/" + bytes(secret), b"//" + bytes(secret), b"/%2F" + bytes(secret)[1:],
+                 b"http://127.0.0.1/../outside/secret.txt"):
+        for method in ("GET", "HEAD"):
+            status, body, _ = get(port, path, method=method)
+            check(f"{method} {path!r} stays inside", status in (400, 403, 404) and SECRET not in body,
+                  f"{status}")
+
+    # No listings.
+    status, body, _ = get(port, b"/bare/")
+    check("a folder without index.html is not listed",
+          status in (403, 404) and b"notes.txt" not in body, f"{status}")
+
+    # NUL bytes.
+    for path in (b"/index.html\0", b"/index.html%00", b"/ind%00ex.html", b"/sub%00/", b"/%00"):
+        status, _, _ = get(port, path)
+        check(f"NUL in {path!r} is 400", status == 400, f"{status}")
+
+    # The Host must name the loopback.
+    for host in ("127.0.0.1", f"127.0.0.1:{port}", "localhost", f"localhost:{port}", "LocalHost",
+                 "[::1]", f"[::1]:{port}"):
+        status, _, _ = get(port, b"/", host=host)
+        check(f"Host {host!r} is served", status == 200, f"{status}")
+    for host in ("evil.example", f"evil.example:{port}", "127.0.0.1.evil.example",
+                 "localhost.evil.example", "127.0.0.2", "[::2]", "0.0.0.0", "localhost:",
+                 "localhost:80:80", "[::1]x", ""):
+        status, body, _ = get(port, b"/", host=host)
+        check(f"Host {host!r} is 403", status == 403 and b"the page" not in body, f"{status}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
