@@ -122,8 +122,11 @@ bool decodeFile(const std::string& path, std::vector<uint8_t>& out, int& w, int&
         log("texture: cannot read picture \"%s\": %s", path.c_str(), why.c_str());
         return false;
     }
+    // The decoder of the kind the header was read as, so what is decoded is what was checked.
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* loaded =
-        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+        head.kind == PictureHeader::Kind::Png ? IMG_LoadPNG_RW(source) : IMG_LoadJPG_RW(source);
+    SDL_RWclose(source);
     if (!loaded) {
         log("texture: cannot read picture \"%s\": %s", path.c_str(), IMG_GetError());
         return false;
