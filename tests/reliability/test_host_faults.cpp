@@ -95,6 +95,19 @@ bool isOneLine(const std::string& text) {
     return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
 }
 
+// The host binary as `user` can start it: the build's own, or a copy in `folder` when the
+// build sits where that user cannot enter (a clone in a private home folder).
+std::string hostBinaryFor(const std::optional<bk::testing::User>& user, const std::string& folder) {
+    if (!user) return BK_HOST_BINARY;
+    const Finished reach = bk::testing::runInChild(
+        [] { return ::access(BK_HOST_BINARY, X_OK) == 0 ? 0 : 1; }, {10s, 0}, user);
+    if (reach.exited && reach.code == 0) return BK_HOST_BINARY;
+    const std::string copy = folder + "/brakkel";
+    std::filesystem::copy_file(BK_HOST_BINARY, copy);
+    ::chmod(copy.c_str(), 0755);
+    return copy;
+}
+
 // A settings.json the host cannot read stays as it is, whatever the run does.
 TEST(Reliability, HostLeavesASettingsFileItCannotReadAlone) {
     struct Case {
@@ -139,7 +152,7 @@ TEST(Reliability, HostLeavesASettingsFileItCannotReadAlone) {
 
         Host host({"--headless", "--scene", "demo", "--frames", "40", "--input", dir / "press.txt",
                    "--data", dir / "data", "--log", dir / "log.txt"},
-                  dir.path(), {}, user);
+                  dir.path(), {}, user, 0, hostBinaryFor(user, dir.path()));
         const Finished done = host.wait({60s, 0});
         ASSERT_TRUE(done.exited) << done.why;
         EXPECT_EQ(done.code, 0) << host.err();
