@@ -233,7 +233,9 @@ int Host::openDisplay() {
 
 int Host::openRenderer() {
     if (options_.headless) {
-        const Size size{static_cast<float>(options_.width), static_cast<float>(options_.height)};
+        // Drawn at the shape a window of this size lays the scene out at; shots add the bands.
+        const Size size = layoutForWindow(
+            {static_cast<float>(options_.width), static_cast<float>(options_.height)});
         renderer_ = Renderer::createOffscreen(size);
         if (!renderer_) {
             sayError(std::string("cannot draw offscreen (") + SDL_GetError() + ")");
@@ -306,7 +308,7 @@ void Host::fitDecorations() {
 void Host::setUpDirector() {
     Director& director = Director::getInstance();
     director.setRenderer(renderer_.get());
-    director.setFrameSize(renderer_->pixelSize());
+    director.setFrameSize(layoutForWindow(renderer_->pixelSize()));
 
     const char* contentEnv = std::getenv("BRAKKEL_CONTENT");
     const std::string content =

@@ -80,7 +80,11 @@ bool Host::shouldDraw(bool shotDue) const {
 
 void Host::writeShots(bool last) {
     for (const std::string& file : shots_.take(frame_, last)) {
-        if (renderer_->savePng(file)) {
+        // Headless, the picture is the window the size asked for: the frame and its bands.
+        const Size canvas = options_.headless ? Size{static_cast<float>(options_.width),
+                                                     static_cast<float>(options_.height)}
+                                              : Size{};
+        if (renderer_->savePng(file, canvas)) {
             bk::log("host: frame %ld written to %s", frame_, file.c_str());
         } else {
             sayError("--shot: cannot write '" + file + "'");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -50,6 +51,15 @@ PixelSize chooseWindowSize(const HostOptions& options, int usableWidth, int usab
     if (usableWidth > 0) steps = std::min<long>(steps, usableWidth / 2);
     steps = std::max<long>(steps, 1);
     return {static_cast<int>(steps * 2), static_cast<int>(steps * 3)};
+}
+
+Size layoutForWindow(Size window) {
+    const float w = window.width, h = window.height;
+    if (!(w > 0 && h > 0)) return window;
+    // Compared as products, so an exact 2:3 or 9:21 window is its own layout.
+    if (w * 3 > h * 2) return {std::floor(h * kWidestShape), h};
+    if (w * 21 < h * 9) return {w, std::floor(w / kTallestShape)};
+    return window;
 }
 
 FrameFit fitFrame(Size frame, Size window) {

@@ -31,6 +31,14 @@ struct PixelSize {
 };
 PixelSize chooseWindowSize(const HostOptions& options, int usableWidth, int usableHeight);
 
+// The frame a scene is laid out for in a window of `window` pixels: the window itself when its
+// shape lies between the widest the layouts were made for (2:3) and the tallest the backgrounds
+// cover (9:21), else the largest frame of the nearer of those shapes that fits, so a landscape
+// monitor shows the game as a tall phone would, with bands beside it.
+inline constexpr float kWidestShape = 2.0f / 3.0f;  // width over height
+inline constexpr float kTallestShape = 9.0f / 21.0f;
+Size layoutForWindow(Size window);
+
 // Where a frame laid out at `frame` pixels shows in a window of `window` pixels: as large as
 // fits whole, its shape kept and centred, so bands appear only along the sides where the two
 // shapes differ. A window pixel is frame pixel * scale + offset.

@@ -8,11 +8,12 @@ namespace bk::host {
 
 void SceneFit::follow(Size pixels, Director& director, Renderer& renderer) {
     if (pixels.width <= 0 || pixels.height <= 0) return;
-    director.setFrameSize(pixels);  // what the next scene is laid out for
+    const Size shape = layoutForWindow(pixels);
+    director.setFrameSize(shape);  // what the next scene is laid out for
     const Scene* scene = director.getRunningScene();
     if (scene != scene_ || layout_.width <= 0) {
         scene_ = scene;
-        layout_ = pixels;
+        layout_ = shape;
     }
     if (layout_.width == pixels.width && layout_.height == pixels.height) {
         fit_ = {};

@@ -1,7 +1,8 @@
 #pragma once
 // The running scene keeps the frame it was laid out for: a window (or canvas) of another size
 // shows it whole and centred, with bands, and the next scene is laid out for the window as it
-// is then. Both window hosts follow their window with this once a frame.
+// is then, its shape held between 2:3 and 9:21 (layoutForWindow). Both window hosts follow their
+// window with this once a frame.
 #include "HostParts.h"
 #include "bk/Geometry.h"
 

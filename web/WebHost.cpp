@@ -83,7 +83,7 @@ bool WebHost::start(const WebOptions& options) {
 void WebHost::setUpDirector(const WebOptions& options) {
     Director& director = Director::getInstance();
     director.setRenderer(renderer_.get());
-    director.setFrameSize(renderer_->pixelSize());
+    director.setFrameSize(host::layoutForWindow(renderer_->pixelSize()));
     director.files().setDefaultRoot(kContentDir);
     std::string dataDir = kDataDir;
     if (!director.files().setWritablePath(dataDir)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "PictureFile.h"
 #include "backend/PixelMath.h"
@@ -290,15 +291,27 @@ std::vector<uint8_t> Renderer::readFrame() {
 }
 
 namespace {
-bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int quality) {
-    SDL_Surface* shot =
-        SDL_CreateRGBSurfaceWithFormat(0, m.width, m.height, 32, SDL_PIXELFORMAT_RGBA32);
+bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int quality,
+               Size canvas = {}) {
+    const int w = std::max(m.width, clampToInt(canvas.width, 0, kMaxPixels));
+    const int h = std::max(m.height, clampToInt(canvas.height, 0, kMaxPixels));
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!shot) {
-        log("renderer: no memory for a %d x %d picture", m.width, m.height);
+        log("renderer: no memory for a %d x %d picture", w, h);
         return false;
     }
     bool ok = onFrame(m, [&] {
-        return m.readPixels({0, 0, m.width, m.height}, static_cast<uint8_t*>(shot->pixels));
+        if (w == m.width && h == m.height)
+            return m.readPixels({0, 0, m.width, m.height}, static_cast<uint8_t*>(shot->pixels));
+        std::vector<uint8_t> frame(static_cast<std::size_t>(m.width) * m.height * 4);
+        if (!m.readPixels({0, 0, m.width, m.height}, frame.data())) return false;
+        SDL_FillRect(shot, nullptr, SDL_MapRGBA(shot->format, 0, 0, 0, 255));
+        const int x0 = (w - m.width) / 2, y0 = (h - m.height) / 2;
+        for (int y = 0; y < m.height; ++y)
+            std::memcpy(static_cast<uint8_t*>(shot->pixels) + (y0 + y) * shot->pitch + x0 * 4,
+                        frame.data() + static_cast<std::size_t>(y) * m.width * 4,
+                        static_cast<std::size_t>(m.width) * 4);
+        return true;
     });
     if (ok) {
         std::string why;
@@ -311,8 +324,8 @@ bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int qualit
 }
 }  // namespace
 
-bool Renderer::savePng(const std::string& path) {
-    return saveFrame(*impl_, path, false, 0);
+bool Renderer::savePng(const std::string& path, Size canvas) {
+    return saveFrame(*impl_, path, false, 0, canvas);
 }
 bool Renderer::saveJpeg(const std::string& path, int quality) {
     return saveFrame(*impl_, path, true, quality);

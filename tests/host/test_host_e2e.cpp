@@ -1,5 +1,7 @@
 // The brakkel binary end to end, headless: its command line, the pictures, messages and
 // settings it leaves, and replaying what it recorded.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -166,6 +168,38 @@ TEST(HostEndToEnd, ShotsHaveTheFrameSize) {
     EXPECT_EQ(sized.exitCode, 0) << sized.err;
     EXPECT_EQ(pngSize(dir / "first.png"), std::make_pair(720u, 1280u));
     EXPECT_EQ(pngSize(dir / "last.png"), std::make_pair(720u, 1280u));
+}
+
+// A landscape window shows the game exactly as a 2:3 window of its height, centred, with black
+// bands beside it.
+TEST(HostEndToEnd, ALandscapeWindowShowsThePhoneShapeCentred) {
+    TempDir dir;
+    for (const char* size : {"1920x1080", "720x1080"}) {
+        const Outcome run =
+            brakkel({"--headless", "--frames", "60", "--seed", "3", "--data",
+                     dir / (std::string("data-") + size), "--log", dir / "log.txt", "--size", size,
+                     "--shot", "-1:" + dir / (std::string(size) + ".png")},
+                    dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    SDL_Surface* wide = IMG_Load((dir / "1920x1080.png").c_str());
+    SDL_Surface* phone = IMG_Load((dir / "720x1080.png").c_str());
+    ASSERT_TRUE(wide && phone) << IMG_GetError();
+    SDL_Surface* w = SDL_ConvertSurfaceFormat(wide, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* p = SDL_ConvertSurfaceFormat(phone, SDL_PIXELFORMAT_RGBA32, 0);
+    ASSERT_EQ(w->w, 1920);
+    ASSERT_EQ(p->w, 720);
+    std::size_t differing = 0, litBand = 0;
+    for (int y = 0; y < 1080; ++y) {
+        const auto* wr = static_cast<const std::uint8_t*>(w->pixels) + y * w->pitch;
+        const auto* pr = static_cast<const std::uint8_t*>(p->pixels) + y * p->pitch;
+        differing += std::memcmp(wr + 600 * 4, pr, 720 * 4) != 0;
+        for (int x : {0, 599, 1320, 1919})
+            litBand += (wr[x * 4] | wr[x * 4 + 1] | wr[x * 4 + 2]) != 0;
+    }
+    EXPECT_EQ(differing, 0u) << "rows whose centre differs from the 2:3 window";
+    EXPECT_EQ(litBand, 0u) << "band pixels that are not black";
+    for (SDL_Surface* s : {wide, phone, w, p}) SDL_FreeSurface(s);
 }
 
 TEST(HostEndToEnd, AShotBeyondTheRunIsAFailure) {

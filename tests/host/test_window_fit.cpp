@@ -40,6 +40,34 @@ TEST(HostFrameFit, BandsOnlyWhereTheShapesDiffer) {
     EXPECT_EQ(fitFrame({0, 0}, {640, 960}), FrameFit{});  // nothing to fit yet
 }
 
+// A window's shape is held between 2:3 and 9:21 for the layout; outside it the scene shows at
+// the held shape, whole size, centred, with bands.
+TEST(HostFrameFit, TheLayoutShapeIsHeldBetweenTwoToThreeAndNineToTwentyOne) {
+    struct Case {
+        Size window, layout;
+        FrameFit fit;
+    };
+    const Case cases[] = {
+        {{640, 960}, {640, 960}, {0, 0, 1}},        // 2:3 itself
+        {{720, 1080}, {720, 1080}, {0, 0, 1}},      //
+        {{1920, 1080}, {720, 1080}, {600, 0, 1}},   // a landscape monitor: bands beside
+        {{1200, 600}, {400, 600}, {400, 0, 1}},     //
+        {{1080, 2340}, {1080, 2340}, {0, 0, 1}},    // a 9:19.5 phone
+        {{1080, 2520}, {1080, 2520}, {0, 0, 1}},    // 9:21 itself
+        {{1080, 3000}, {1080, 2520}, {0, 240, 1}},  // taller: bands above and below
+        {{0, 600}, {0, 600}, {}},                   // minimised: nothing to hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height);
+        const Size layout = layoutForWindow(c.window);
+        EXPECT_EQ(layout, c.layout);
+        const FrameFit fit = fitFrame(layout, c.window);
+        EXPECT_NEAR(fit.x, c.fit.x, 0.01f);
+        EXPECT_NEAR(fit.y, c.fit.y, 0.01f);
+        EXPECT_NEAR(fit.scale, c.fit.scale, 1e-5f);
+    }
+}
+
 TEST(HostFrameFit, WindowPixelsMapToTheSceneThroughTheFit) {
     const Size scene{640, 960};  // 320 x 480 points
     const FrameFit wide = fitFrame(scene, {1280, 960});

@@ -122,8 +122,10 @@ public:
     // The whole last frame: pixelSize() pixels, RGBA, rows top-down; empty when it cannot be
     // read. For looking at many pixels at once.
     std::vector<uint8_t> readFrame();
-    // The last frame as a file; false (and a log line) when it cannot be written.
-    bool savePng(const std::string& path);
+    // The last frame as a file; false (and a log line) when it cannot be written. With a
+    // `canvas` larger than the frame, the frame sits centred on black bands filling it, as a
+    // window of that size shows a scene of another shape.
+    bool savePng(const std::string& path, Size canvas = {});
     bool saveJpeg(const std::string& path, int quality = 90);
 
     TextureCache& textures();
