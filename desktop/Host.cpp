@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DemoScene.h"
+#include "DesktopServices.h"
 #include "FolderLock.h"
 #include "HostParts.h"
 #include "HostRun.h"
@@ -326,6 +327,11 @@ void Host::setUpDirector() {
 
     director.setSettings(std::make_unique<Settings>(dataDir_));
     startupPhase("settings read");
+    if (!options_.headless) {
+        // Headless runs are tests: they never reach the player's pictures, clipboard or browser.
+        answers_.emplace(desktopServices(), readLinks(dataDir_), director.files().writablePath());
+        messages_->setAnswer([this](const bk::PlatformMessage& m) { answerPlatform(m); });
+    }
     director.setPlatform(std::move(messages_));
 
     Device& device = director.device();
@@ -381,6 +387,15 @@ bool Host::startGame() {
     }
     Director::getInstance().runWithScene(scene);
     return true;
+}
+
+void Host::answerPlatform(const bk::PlatformMessage& message) {
+    const auto note = answers_->answer(message);
+    if (!note) return;
+    const std::string text = noteText(*note, options_.language);
+    bk::log("host: note \"%s\"", text.c_str());
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    note_.show(text, options_.language == "zh-Hans" ? "yh.ttf" : "ws.ttf", now);
 }
 
 // What the game's start-up does when there is no game to do it.

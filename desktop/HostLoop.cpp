@@ -57,6 +57,7 @@ void Host::loop() {
         if (shouldDraw(shots_.due(frame_, last))) {
             renderer_->beginFrame();
             director.drawScene(*renderer_);
+            drawNote();
             if (overlayShown_) drawOverlay(Clock::now() - start);
             renderer_->endFrame();
         }
@@ -124,6 +125,15 @@ int countNodes(const Node& node) {
     return count;
 }
 }  // namespace
+
+void Host::drawNote() {
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    if (!note_.showing(now)) return;
+    const Size layout = sceneFit_.layout();
+    const float designWidth = Director::getInstance().getDesignResolutionSize().width;
+    if (layout.width <= 0 || designWidth <= 0) return;
+    note_.draw(*renderer_, {designWidth, layout.height * designWidth / layout.width}, now);
+}
 
 // Frames per second and work per frame averaged over half a second, the draw calls of the last
 // frame, and the nodes of the scene shown.

@@ -16,6 +16,8 @@
 #include "LateAudio.h"
 #include "MessageLog.h"
 #include "MuteSwitch.h"
+#include "NoteOverlay.h"
+#include "PlatformAnswers.h"
 #include "PointerTouches.h"
 #include "SceneFit.h"
 #include "StopSignals.h"
@@ -76,6 +78,8 @@ private:
     void toggleFullscreen();
     void toggleMute();
     void drawOverlay(Clock::duration frameTime);
+    void answerPlatform(const bk::PlatformMessage& message);
+    void drawNote();
 
     bool shouldDraw(bool shotDue) const;
     void writeShots(bool last);
@@ -119,6 +123,8 @@ private:
     Clock::duration overlayWork_{};
     Clock::time_point overlaySince_{};
     int overlayFrames_ = 0;
+    std::optional<PlatformAnswers> answers_;  // in a window: the app's half of the messages
+    NoteOverlay note_;                        // what the last answer did
     bool directorMade_ = false;
     bool shutDown_ = false;
 };

@@ -62,6 +62,7 @@ void MessageLog::deliver(const bk::PlatformMessage& message) {
         }
     }
     if (const auto reply = desktopReplyTo(message.name)) invoke(*reply);
+    if (answer_) answer_(message);
 }
 
 }  // namespace bk::host

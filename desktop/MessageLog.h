@@ -30,6 +30,10 @@ public:
     const std::string& writeFailure() const { return writeFailure_; }
     const std::string& path() const { return path_; }
 
+    // Called with each message after it is logged: the app's own half of it (a share, a link).
+    using Answer = std::function<void(const bk::PlatformMessage&)>;
+    void setAnswer(Answer answer) { answer_ = std::move(answer); }
+
     // The JSON line for a message, without the newline.
     static std::string formatLine(long frame, const bk::PlatformMessage& message);
 
@@ -41,6 +45,7 @@ private:
     std::string path_;
     std::string writeFailure_;
     std::unique_ptr<FILE, int (*)(FILE*)> file_;
+    Answer answer_;
 };
 
 }  // namespace bk::host

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "FolderLock.h"
+#include "PlatformAnswers.h"
 #include "WindowPlace.h"
 
 namespace bk::host {
@@ -35,7 +36,7 @@ std::vector<std::string> dataFolderFileNames() {
     const std::string window = kWindowPlaceFile;
     // The settings' name is the engine's, the shared picture's the game's.
     return {"settings.json", "settings.json.tmp", FolderLock::kFileName, window,
-            window + ".tmp", "share.jpg",         "share.jpg.partial"};
+            window + ".tmp", "share.jpg",         "share.jpg.partial",   kLinksFile};
 }
 
 std::optional<std::string> dataFileNamedBy(const std::string& path, const std::string& dataDir) {

@@ -12,7 +12,7 @@
 namespace bk::host {
 
 // The files the host and the game keep in the data folder (the settings, their temporary file,
-// the lock, the window's place, the shared picture): no output may name one.
+// the lock, the window's place, the shared picture, the store links): no output may name one.
 std::vector<std::string> dataFolderFileNames();
 
 // The data folder's file that `path` names (by any spelling or link), or nothing.

@@ -8,17 +8,6 @@ namespace {
 constexpr const char* kSharedPicture = "share.jpg";
 }
 
-std::optional<std::string> sharedPictureOf(const bk::PlatformMessage& message,
-                                           const std::string& writableDir) {
-    if (message.name != "popShare" || !message.params || writableDir.empty()) return std::nullopt;
-    const auto dir = message.params->find("dir");
-    if (dir == message.params->end()) return std::nullopt;
-    std::string folder = writableDir;
-    if (folder.back() != '/') folder += '/';
-    if (dir->second != folder + kSharedPicture) return std::nullopt;
-    return dir->second;
-}
-
 WebMessages::WebMessages(FrameSource frame, std::string writableDir, Offer offer)
     : MessageLog(std::move(frame)),
       writableDir_(std::move(writableDir)),

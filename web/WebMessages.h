@@ -7,13 +7,12 @@
 #include <string>
 
 #include "MessageLog.h"
+#include "PlatformAnswers.h"
 
 namespace bk::web {
 
-// The picture a "popShare" offers: its "dir" parameter when that names share.jpg in the
-// writable folder. Anything else is not offered, so a message cannot hand out other files.
-std::optional<std::string> sharedPictureOf(const bk::PlatformMessage& message,
-                                           const std::string& writableDir);
+// The picture a "popShare" offers: share.jpg in the writable folder, as on the desktop.
+using bk::host::sharedPictureOf;
 
 class WebMessages : public bk::host::MessageLog {
 public:

@@ -1,0 +1,121 @@
+#include "PlatformAnswers.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "bk/Log.h"
+
+namespace bk::host {
+namespace {
+
+constexpr const char* kSharedPicture = "share.jpg";
+
+bool isWebAddress(const std::string& address) {
+    const auto starts = [&](const char* scheme) { return address.rfind(scheme, 0) == 0; };
+    // Only addresses for a browser: a file:, a custom scheme or a command line could open
+    // something else entirely on the player's machine.
+    if (!(starts("https://") || starts("http://"))) return false;
+    for (const char c : address)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+const char* const kLinkMessages[] = {"popRate", "moreApps", "openFacebook", "popRank"};
+
+}  // namespace
+
+Links parseLinks(const std::string& text) {
+    Links links;
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object()) {
+        bk::log("links: %s is not a JSON object; no addresses are set", kLinksFile);
+        return links;
+    }
+    for (const char* name : kLinkMessages) {
+        const auto it = json.find(name);
+        if (it == json.end()) continue;
+        if (it->is_string() && isWebAddress(it->get<std::string>())) {
+            links[name] = it->get<std::string>();
+        } else {
+            bk::log("links: \"%s\" is not an http or https address; left unset", name);
+        }
+    }
+    return links;
+}
+
+Links readLinks(const std::string& dataDir) {
+    if (dataDir.empty()) return {};
+    std::ifstream in(dataDir + (dataDir.back() == '/' ? "" : "/") + kLinksFile, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseLinks(text.str());
+}
+
+std::optional<std::string> sharedPictureOf(const bk::PlatformMessage& message,
+                                           const std::string& writableDir) {
+    if (message.name != "popShare" || !message.params || writableDir.empty()) return std::nullopt;
+    const auto dir = message.params->find("dir");
+    if (dir == message.params->end()) return std::nullopt;
+    std::string folder = writableDir;
+    if (folder.back() != '/') folder += '/';
+    if (dir->second != folder + kSharedPicture) return std::nullopt;
+    return dir->second;
+}
+
+std::optional<Note> PlatformAnswers::answer(const bk::PlatformMessage& message) {
+    const auto told = [&](const std::string& why, Note worked, Note failed) {
+        if (why.empty()) return worked;
+        bk::log("platform: %s: %s", message.name.c_str(), why.c_str());
+        return failed;
+    };
+    if (message.name == "popShare") {
+        if (const auto picture = sharedPictureOf(message, writableDir_)) {
+            const std::string why = services_.keepPicture ? services_.keepPicture(*picture)
+                                                          : std::string("no pictures folder");
+            return told(why, Note::PictureKept, Note::PictureNotKept);
+        }
+        if (message.params && message.params->count("word")) {
+            const std::string& text = message.params->at("word");
+            const std::string why =
+                services_.copyText ? services_.copyText(text) : std::string("no clipboard");
+            return told(why, Note::Copied, Note::NotCopied);
+        }
+        bk::log("platform: popShare with nothing to share");
+        return Note::NotAvailable;
+    }
+    for (const char* name : kLinkMessages) {
+        if (message.name != name) continue;
+        const auto link = links_.find(name);
+        if (link == links_.end()) return Note::NotAvailable;
+        const std::string why =
+            services_.openAddress ? services_.openAddress(link->second) : std::string("no browser");
+        return told(why, Note::Opened, Note::NotOpened);
+    }
+    return std::nullopt;
+}
+
+std::string noteText(Note note, const std::string& language, const std::string& where) {
+    const bool zh = language == "zh-Hans";
+    switch (note) {
+        case Note::PictureKept:
+            if (zh) return where == "Downloads" ? "图片已保存到“下载”" : "图片已保存到“图片”";
+            return "Picture saved to " + where;
+        case Note::PictureNotKept:
+            return zh ? "图片未能保存" : "The picture could not be saved";
+        case Note::Copied:
+            return zh ? "已复制到剪贴板" : "Copied to the clipboard";
+        case Note::NotCopied:
+            return zh ? "未能复制到剪贴板" : "Could not copy to the clipboard";
+        case Note::Opened:
+            return zh ? "已在浏览器中打开" : "Opened in your browser";
+        case Note::NotOpened:
+            return zh ? "未能打开网页" : "The page could not be opened";
+        case Note::NotAvailable:
+            return zh ? "此版本暂不提供" : "Not available in this version";
+    }
+    return {};
+}
+
+}  // namespace bk::host

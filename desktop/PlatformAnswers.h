@@ -1,0 +1,69 @@
+#pragma once
+// The app's own half of the platform messages on a computer: what a phone's share sheet, store
+// and leaderboard do, done with what a desktop or a browser has, and a short note that says
+// what happened. The services are handed in, so tests give fakes and each host its own.
+//
+//   PlatformAnswers answers(services, readLinks(dataDir), writableDir);
+//   if (auto note = answers.answer(message)) showNote(noteText(*note, language));
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "bk/Platform.h"
+
+namespace bk::host {
+
+// What the host can do for the game. Each returns "" when it worked, else why not (logged).
+struct PlatformServices {
+    // Keeps a copy of the picture at `path` where the player keeps pictures.
+    std::function<std::string(const std::string& path)> keepPicture;
+    std::function<std::string(const std::string& text)> copyText;  // to the clipboard
+    std::function<std::string(const std::string& address)> openAddress;
+};
+
+enum class Note {
+    PictureKept,
+    PictureNotKept,
+    Copied,
+    NotCopied,
+    Opened,
+    NotOpened,
+    NotAvailable,
+};
+
+// The store, social and leaderboard addresses, by the message that opens each ("popRate",
+// "moreApps", "openFacebook", "popRank"), from links.json in the data folder. Only http and
+// https addresses are taken; anything else is left out and logged.
+inline constexpr const char* kLinksFile = "links.json";
+using Links = std::map<std::string, std::string>;
+Links parseLinks(const std::string& text);
+Links readLinks(const std::string& dataDir);
+
+class PlatformAnswers {
+public:
+    PlatformAnswers(PlatformServices services, Links links, std::string writableDir)
+        : services_(std::move(services)),
+          links_(std::move(links)),
+          writableDir_(std::move(writableDir)) {}
+
+    // Answers a message the game sent; the note to show, or nothing for a message the app's
+    // half leaves alone (ads, the test button).
+    std::optional<Note> answer(const bk::PlatformMessage& message);
+
+private:
+    PlatformServices services_;
+    Links links_;
+    std::string writableDir_;
+};
+
+// The note in the game's language ("en" or "zh-Hans"). `where` names the folder a picture was
+// kept in, for PictureKept ("Pictures", "Downloads").
+std::string noteText(Note note, const std::string& language, const std::string& where = "Pictures");
+
+// The shared picture a "popShare" names: its "dir" when that is share.jpg in the writable
+// folder. Anything else is not handed out, so a message cannot reach other files.
+std::optional<std::string> sharedPictureOf(const bk::PlatformMessage& message,
+                                           const std::string& writableDir);
+
+}  // namespace bk::host

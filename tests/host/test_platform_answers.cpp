@@ -1,0 +1,109 @@
+// The app's half of the platform messages on the desktop, with fake services: what is kept,
+// copied or opened, and the note that says so; a picture kept whole and never over another.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "DesktopServices.h"
+#include "PlatformAnswers.h"
+#include "engine/files_test_util.h"
+
+namespace bk::host {
+namespace {
+
+struct Fakes {
+    std::vector<std::string> kept, copied, opened;
+    std::string fail;  // what every service answers; "" works
+    PlatformServices services() {
+        return {[this](const std::string& p) { return kept.push_back(p), fail; },
+                [this](const std::string& t) { return copied.push_back(t), fail; },
+                [this](const std::string& a) { return opened.push_back(a), fail; }};
+    }
+};
+
+bk::PlatformMessage message(const std::string& name, bk::MessageParams params = {}) {
+    return {name, params.empty() ? std::nullopt : std::optional<bk::MessageParams>(params)};
+}
+
+TEST(PlatformAnswers, EachMessageIsAnsweredWithWhatTheHostHas) {
+    const std::string data = "/data/brakkel/";
+    const Links links = parseLinks(R"({"popRate": "https://example.org/rate",
+        "moreApps": "file:///etc/passwd", "popRank": "https://example.org/rank x"})");
+    EXPECT_EQ(links, (Links{{"popRate", "https://example.org/rate"}}));
+    struct Case {
+        bk::PlatformMessage sent;
+        bool failing;
+        std::optional<Note> note;
+    };
+    const std::vector<Case> cases = {
+        {message("popShare", {{"dir", data + "share.jpg"}, {"score", "7"}}), false,
+         Note::PictureKept},
+        {message("popShare", {{"dir", data + "share.jpg"}, {"score", "7"}}), true,
+         Note::PictureNotKept},
+        {message("popShare", {{"dir", "/etc/passwd"}, {"score", "7"}}), false, Note::NotAvailable},
+        {message("popShare", {{"word", "I sailed 12 rounds"}}), false, Note::Copied},
+        {message("popShare", {{"word", "I sailed 12 rounds"}}), true, Note::NotCopied},
+        {message("popRate"), false, Note::Opened},
+        {message("popRate"), true, Note::NotOpened},
+        {message("moreApps"), false, Note::NotAvailable},  // its address was refused
+        {message("openFacebook"), false, Note::NotAvailable},
+        {message("popRank"), false, Note::NotAvailable},
+        {message("showFullScreenAds"), false, std::nullopt},
+        {message("popWindow"), false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent.name + (c.failing ? " (failing)" : ""));
+        Fakes fakes;
+        fakes.fail = c.failing ? "no room" : "";
+        PlatformAnswers answers(fakes.services(), links, data);
+        EXPECT_EQ(answers.answer(c.sent), c.note);
+        const std::size_t used = fakes.kept.size() + fakes.copied.size() + fakes.opened.size();
+        const bool serviced = c.note && *c.note != Note::NotAvailable;
+        EXPECT_EQ(used, serviced ? 1u : 0u);
+        for (const std::string& kept : fakes.kept) EXPECT_EQ(kept, data + "share.jpg");
+        for (const std::string& text : fakes.copied) EXPECT_EQ(text, "I sailed 12 rounds");
+        for (const std::string& address : fakes.opened)
+            EXPECT_EQ(address, "https://example.org/rate");
+    }
+    EXPECT_EQ(noteText(Note::PictureKept, "en"), "Picture saved to Pictures");
+    EXPECT_EQ(noteText(Note::Copied, "en"), "Copied to the clipboard");
+    EXPECT_EQ(noteText(Note::NotAvailable, "en"), "Not available in this version");
+    EXPECT_NE(noteText(Note::NotAvailable, "zh-Hans"), noteText(Note::NotAvailable, "en"));
+    EXPECT_TRUE(parseLinks("not json").empty());
+}
+
+TEST(PlatformAnswers, APictureIsKeptWholeUnderANewName) {
+    bk::testing::TempDir dir;
+    std::filesystem::create_directory(dir / "Pictures");
+    const std::string picture(50000, 'j');
+    bk::testing::writeFile(dir / "share.jpg", picture);
+    const std::time_t when = 1798000000;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(keepPictureIn(dir / "Pictures", dir / "share.jpg", when), "");
+    const std::vector<std::string> kept = bk::testing::listFolder(dir / "Pictures");
+    ASSERT_EQ(kept.size(), 2u);  // the second beside the first, never over it
+    for (const std::string& name : kept) {
+        EXPECT_EQ(name.rfind("Brakkel 20", 0), 0u) << name;
+        EXPECT_EQ(bk::testing::readFile(dir / ("Pictures/" + name)), picture);
+    }
+    EXPECT_NE(keepPictureIn(dir / "nowhere", dir / "share.jpg", when), "");
+
+    // A full disk: a failure, and no short copy left.
+    std::filesystem::create_directory(dir / "Full");
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{1000, before.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const std::string why = keepPictureIn(dir / "Full", dir / "share.jpg", when);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_NE(why, "");
+    EXPECT_TRUE(bk::testing::listFolder(dir / "Full").empty());
+}
+
+}  // namespace
+}  // namespace bk::host
