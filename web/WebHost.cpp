@@ -12,6 +12,8 @@
 
 #include "AppDelegate.h"
 #include "HostParts.h"
+#include "NoteOverlay.h"
+#include "PlatformAnswers.h"
 #include "PointerTouches.h"
 #include "RegisterGameScenes.h"
 #include "SceneFit.h"
@@ -32,6 +34,7 @@ namespace {
 
 constexpr const char* kContentDir = "/content/";
 constexpr const char* kDataDir = "/data";
+constexpr const char* kLinksDir = "/links";  // the page puts the site's links.json there
 constexpr float kMaxFrameTime = 0.25f;
 
 using host::Lifecycle;
@@ -49,6 +52,12 @@ private:
     void followCanvasShape();
     void apply(Lifecycle::Change change);
 
+public:
+    void showNote(host::Note note);
+
+private:
+    void drawNote();
+
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Application> app_;
     long frame_ = 0;
@@ -58,6 +67,8 @@ private:
         Director::getInstance().queueTouch(host::touchPhaseOf(kind), id, at);
     }};
     host::SceneFit sceneFit_;
+    host::NoteOverlay note_;
+    std::string language_ = "en";
 };
 
 bool WebHost::start(const WebOptions& options) {
@@ -93,10 +104,26 @@ void WebHost::setUpDirector(const WebOptions& options) {
     Settings::Io io;
     io.saved = keepStorage;
     director.setSettings(std::make_unique<Settings>(dataDir, io));
-    director.setPlatform(std::make_unique<WebMessages>(
-        [this] { return frame_; }, director.files().writablePath(), offerDownload));
+    host::PlatformServices services;
+    services.keepPicture = [](const std::string& path) {
+        offerDownload(path, "share.jpg");
+        return std::string();
+    };
+    services.copyText = [](const std::string& text) {
+        return copyToClipboard(text) ? std::string() : std::string("the page has no clipboard");
+    };
+    services.openAddress = [](const std::string& address) {
+        return openInNewTab(address) ? std::string() : std::string("the new tab was blocked");
+    };
+    // The site may set the store and social addresses in a links.json beside the page.
+    host::PlatformAnswers answers(std::move(services), host::readLinks(kLinksDir),
+                                  director.files().writablePath());
+    director.setPlatform(
+        std::make_unique<WebMessages>([this] { return frame_; }, std::move(answers),
+                                      [this](host::Note note) { showNote(note); }));
     Device& device = director.device();
     device.language = options.language;
+    language_ = options.language;
     device.platform = "web";
     director.setAudio(createSdlAudio([](const std::string& file) {
         Director* d = Director::instanceIfAlive();
@@ -115,9 +142,24 @@ void WebHost::frame() {
     director.mainLoop(dt);
     renderer_->beginFrame();
     director.drawScene(*renderer_);
+    drawNote();
     renderer_->endFrame();
     if (frame_ == 0) pageStarted();
     ++frame_;
+}
+
+void WebHost::showNote(host::Note note) {
+    const std::string text = host::noteText(note, language_, "Downloads");
+    bk::log("web: note \"%s\"", text.c_str());
+    note_.show(text, language_ == "zh-Hans" ? "yh.ttf" : "ws.ttf", emscripten_get_now() / 1000);
+}
+
+void WebHost::drawNote() {
+    const double now = emscripten_get_now() / 1000;
+    const Size layout = sceneFit_.layout();
+    const float designWidth = Director::getInstance().getDesignResolutionSize().width;
+    if (!note_.showing(now) || layout.width <= 0 || designWidth <= 0) return;
+    note_.draw(*renderer_, {designWidth, layout.height * designWidth / layout.width}, now);
 }
 
 // The page sizes the canvas; the window follows it, and the scene shows fitted (SceneFit).
@@ -186,6 +228,10 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 
 // For the page's console and its tests: a saved number, and setting one as the game does.
 extern "C" {
+// The page's clipboard refused a write it had taken on.
+EMSCRIPTEN_KEEPALIVE void brakkel_clipboard_failed() {
+    if (bk::web::theHost) bk::web::theHost->showNote(bk::host::Note::NotCopied);
+}
 EMSCRIPTEN_KEEPALIVE int brakkel_setting_int(const char* key, int fallback) {
     bk::Director* director = bk::Director::instanceIfAlive();
     return director && key ? director->settings().getInt(key, fallback) : fallback;

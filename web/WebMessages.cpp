@@ -4,20 +4,12 @@
 
 namespace bk::web {
 
-namespace {
-constexpr const char* kSharedPicture = "share.jpg";
-}
-
-WebMessages::WebMessages(FrameSource frame, std::string writableDir, Offer offer)
-    : MessageLog(std::move(frame)),
-      writableDir_(std::move(writableDir)),
-      offer_(std::move(offer)) {}
+WebMessages::WebMessages(FrameSource frame, bk::host::PlatformAnswers answers, ShowNote showNote)
+    : MessageLog(std::move(frame)), answers_(std::move(answers)), showNote_(std::move(showNote)) {}
 
 void WebMessages::deliver(const bk::PlatformMessage& message) {
     MessageLog::deliver(message);
-    if (const auto picture = sharedPictureOf(message, writableDir_); picture && offer_) {
-        offer_(*picture, kSharedPicture);
-    }
+    if (const auto note = answers_.answer(message); note && showNote_) showNote_(*note);
 }
 
 }  // namespace bk::web

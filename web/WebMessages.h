@@ -1,7 +1,8 @@
 #pragma once
 // The page's platform part: each message is logged (the browser's console shows it) as the
-// desktop logs it, the desktop's answers are given, and a "popShare" with a screenshot offers
-// that picture as a download.
+// desktop logs it, the desktop's answers are given, and the app's half is done with what a
+// browser has: a shared picture offered to the browser's share or as a download, a shared text
+// to the clipboard, a store or social address in a new tab; a note says what happened.
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,17 +17,16 @@ using bk::host::sharedPictureOf;
 
 class WebMessages : public bk::host::MessageLog {
 public:
-    // `offer` hands a file of the page's file system to the player under a download name.
-    using Offer = std::function<void(const std::string& path, const std::string& downloadName)>;
+    using ShowNote = std::function<void(bk::host::Note)>;
 
-    WebMessages(FrameSource frame, std::string writableDir, Offer offer);
+    WebMessages(FrameSource frame, bk::host::PlatformAnswers answers, ShowNote showNote);
 
 protected:
     void deliver(const bk::PlatformMessage& message) override;
 
 private:
-    std::string writableDir_;
-    Offer offer_;
+    bk::host::PlatformAnswers answers_;
+    ShowNote showNote_;
 };
 
 }  // namespace bk::web

@@ -26,6 +26,14 @@ EM_JS(void, bk_offer_download, (const char* path, const char* name), {
     var page = Module["brakkel"];
     if (page && page.offerDownload) page.offerDownload(UTF8ToString(path), UTF8ToString(name));
 });
+EM_JS(int, bk_copy_text, (const char* text), {
+    var page = Module["brakkel"];
+    return page && page.copyText ? page.copyText(UTF8ToString(text)) : 0;
+});
+EM_JS(int, bk_open_tab, (const char* address), {
+    var page = Module["brakkel"];
+    return page && page.openTab ? page.openTab(UTF8ToString(address)) : 0;
+});
 EM_JS(void, bk_page_state, (int started), {
     var page = Module["brakkel"];
     if (page && page.state) page.state(started ? "started" : "failed");
@@ -59,6 +67,14 @@ void keepStorage() {
 
 void offerDownload(const std::string& path, const std::string& downloadName) {
     bk_offer_download(path.c_str(), downloadName.c_str());
+}
+
+bool copyToClipboard(const std::string& text) {
+    return bk_copy_text(text.c_str()) != 0;
+}
+
+bool openInNewTab(const std::string& address) {
+    return bk_open_tab(address.c_str()) != 0;
 }
 
 void pageStarted() {

@@ -14,8 +14,14 @@ std::string browserLanguage();
 // Copies the writable folder to the browser's lasting storage (after a save). Calls that come
 // while a copy is under way are folded into one more copy after it.
 void keepStorage();
-// Offers a file of the page's file system as a download named `downloadName`.
+// Offers a file of the page's file system to the browser's share, or as a download named
+// `downloadName` where the browser cannot share files.
 void offerDownload(const std::string& path, const std::string& downloadName);
+// Puts `text` on the clipboard; false when the browser has no clipboard for the page. A write
+// the browser refuses later is logged and noted through brakkel_clipboard_failed.
+bool copyToClipboard(const std::string& text);
+// Opens `address` in a new tab; false when the browser blocked it.
+bool openInNewTab(const std::string& address);
 // The first frame is drawn, or the game could not start: the page's loading line goes.
 void pageStarted();
 void pageFailed();

@@ -74,19 +74,27 @@ TEST(WebMessages, OnlyTheWritableFoldersSharePictureIsOffered) {
     EXPECT_FALSE(bk::web::sharedPictureOf({"popWindow", std::nullopt}, "/data"));
 }
 
-TEST(WebMessages, APictureShareIsOfferedOnceAndTheDesktopsAnswersStillCome) {
-    std::vector<std::string> offered;
-    bk::web::WebMessages messages([] { return 7L; }, "/data",
-                                  [&](const std::string& path, const std::string& name) {
-                                      offered.push_back(path + " as " + name);
-                                  });
+TEST(WebMessages, EachShareIsAnsweredOnceAndTheDesktopsAnswersStillCome) {
+    std::vector<std::string> used;
+    std::vector<bk::host::Note> notes;
+    bk::host::PlatformServices services;
+    services.keepPicture = [&](const std::string& p) { return used.push_back("keep " + p), ""; };
+    services.copyText = [&](const std::string& t) { return used.push_back("copy " + t), ""; };
+    services.openAddress = [&](const std::string& a) { return used.push_back("open " + a), ""; };
+    bk::web::WebMessages messages([] { return 7L; },
+                                  bk::host::PlatformAnswers(services, {}, "/data"),
+                                  [&](bk::host::Note note) { notes.push_back(note); });
     int answers = 0;
     messages.registerCallback("test", "callBackFromNative", nullptr,
                               [&](const auto&) { ++answers; });
     messages.send("popShare", {{"dir", "/data/share.jpg"}, {"score", "9"}});
     messages.send("popShare", {{"word", "hello"}});
     messages.send("popWindow");
-    EXPECT_EQ(offered, std::vector<std::string>{"/data/share.jpg as share.jpg"});
+    messages.send("popRate");
+    EXPECT_EQ(used, (std::vector<std::string>{"keep /data/share.jpg", "copy hello"}));
+    EXPECT_EQ(notes,
+              (std::vector<bk::host::Note>{bk::host::Note::PictureKept, bk::host::Note::Copied,
+                                           bk::host::Note::NotAvailable}));
     EXPECT_EQ(answers, 1);
 }
 

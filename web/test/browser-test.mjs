@@ -231,6 +231,48 @@ try {
   check(fresh === -1 && kept.length === 1,
         `a damaged settings file is set aside and the game starts afresh (${kept.join(', ')})`);
 
+  // The app's half of the messages: an address set in the site's links.json opens in a new tab,
+  // one not set says so in a note, and a shared text reaches the clipboard.
+  await page.route('**/links.json', (route) => route.fulfill({
+    status: 200, contentType: 'application/json',
+    body: JSON.stringify({ moreApps: 'https://example.org/more-games' }),
+  }));
+  await browser.route('https://example.org/**', (route) => route.fulfill({ status: 200, body: 'store' }));
+  page = await open('./');
+  await frames(page, 90);
+  const [tab] = await Promise.all([
+    page.waitForEvent('popup', { timeout: 10000 }),
+    page.mouse.click(62, 500),  // More Games
+  ]);
+  await tab.waitForLoadState();
+  check(tab.url() === 'https://example.org/more-games',
+        `More Games opens the address of links.json in a new tab (${tab.url()})`);
+  await tab.close();
+  await frames(page, 5);
+  check(logged('web: note "Opened in your browser"'), 'a note says the page was opened');
+  await page.mouse.click(362, 500);  // the heart: no address set
+  await frames(page, 10);
+  check(logged('web: note "Not available in this version"'), 'a button with no address set says so');
+  await shot(page, 'note');
+  await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: address });
+  const copied = await page.evaluate(async () => {
+    if (!Module.brakkel.copyText('I sailed 12 rounds')) return 'no clipboard';
+    await new Promise((done) => setTimeout(done, 200));
+    return navigator.clipboard.readText();
+  });
+  check(copied === 'I sailed 12 rounds', `a shared text reaches the clipboard (${copied})`);
+  await page.unroute('**/links.json');
+
+  // A landscape tab shows the phone-shaped scene centred, with bands beside it.
+  await page.setViewportSize({ width: 1200, height: 600 });
+  await frames(page, 30);
+  const wide = await shot(page, 'landscape');
+  const at = (x, y) => wide.rgb.subarray((y * wide.width + x) * 3, (y * wide.width + x) * 3 + 3);
+  const dark = (px) => px[0] + px[1] + px[2] < 30;
+  check(dark(at(10, 300)) && dark(at(1190, 300)) && !dark(at(600, 300)),
+        'a landscape tab has bands beside the scene');
+  await page.setViewportSize({ width: 400, height: 600 });
+
   for (const scene of ['pellix', 'drimble', 'tundrel']) {
     page = await open(`./?scene=${scene}`);
     await frames(page, 90);
