@@ -30,6 +30,16 @@ void Host::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
         case TouchEvent::Kind::Quit:
             if (recorder_) recorder_->write(now);
             return;
+        case TouchEvent::Kind::Pause:
+            apply(lifecycle_.toggle());
+            return;
+        case TouchEvent::Kind::Down:
+            // A tap ends the pause key's pause; the game never sees it.
+            if (lifecycle_.pausedByKey()) {
+                apply(lifecycle_.toggle());
+                return;
+            }
+            [[fallthrough]];
         default:
             if (recorder_) recorder_->write(now);
             Director::getInstance().queueTouch(touchPhaseOf(event.kind), event.id,
@@ -86,6 +96,10 @@ bool Host::pollWindow() {
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (lifecycle_.pausedByKey() && PointerTouches::isPress(e)) {
+            apply(lifecycle_.toggle());  // the tap that ends the pause is not the game's
+            continue;
+        }
         if (pointers_.handle(e, pointerView(), lifecycle_.inBackground())) continue;
         switch (e.type) {
             case SDL_QUIT:

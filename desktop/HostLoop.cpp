@@ -126,13 +126,20 @@ int countNodes(const Node& node) {
 }
 }  // namespace
 
-void Host::drawNote() {
-    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-    if (!note_.showing(now)) return;
-    const Size layout = sceneFit_.layout();
+// The frame drawn, in design points: the fixed width and the height the shape gives.
+Size Host::visibleDesignSize() const {
+    const Size layout = options_.headless ? renderer_->pixelSize() : sceneFit_.layout();
     const float designWidth = Director::getInstance().getDesignResolutionSize().width;
-    if (layout.width <= 0 || designWidth <= 0) return;
-    note_.draw(*renderer_, {designWidth, layout.height * designWidth / layout.width}, now);
+    if (layout.width <= 0 || designWidth <= 0) return {0, 0};
+    return {designWidth, layout.height * designWidth / layout.width};
+}
+
+void Host::drawNote() {
+    const Size visible = visibleDesignSize();
+    if (visible.width <= 0) return;
+    if (lifecycle_.pausedInSight()) pauseOverlay_.draw(*renderer_, visible, options_.language);
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    if (note_.showing(now)) note_.draw(*renderer_, visible, now);
 }
 
 // Frames per second and work per frame averaged over half a second, the draw calls of the last

@@ -127,6 +127,10 @@ public:
     Change foreground(Cause cause);
     Change toggle();  // the keyboard
     bool inBackground() const { return away_.has_value(); }
+    // Paused where the player sees it (the pause key, or a window that lost its focus): the
+    // frame shows the pause overlay, and for the key's pause a tap continues.
+    bool pausedInSight() const { return away_ && *away_ != Cause::Script; }
+    bool pausedByKey() const { return away_ == Cause::Keyboard; }
 
 private:
     std::optional<Cause> away_;

@@ -17,6 +17,7 @@
 #include "MessageLog.h"
 #include "MuteSwitch.h"
 #include "NoteOverlay.h"
+#include "PauseOverlay.h"
 #include "PlatformAnswers.h"
 #include "PointerTouches.h"
 #include "SceneFit.h"
@@ -79,6 +80,7 @@ private:
     void toggleMute();
     void drawOverlay(Clock::duration frameTime);
     void answerPlatform(const bk::PlatformMessage& message);
+    Size visibleDesignSize() const;
     void drawNote();
 
     bool shouldDraw(bool shotDue) const;
@@ -125,6 +127,7 @@ private:
     int overlayFrames_ = 0;
     std::optional<PlatformAnswers> answers_;  // in a window: the app's half of the messages
     NoteOverlay note_;                        // what the last answer did
+    PauseOverlay pauseOverlay_;               // over the frozen scene while paused in sight
     bool directorMade_ = false;
     bool shutDown_ = false;
 };

@@ -25,6 +25,20 @@ bool isOnScene(const PointerTouches::View& view, Vec2 p) {
            p.y <= view.layout.height / canvas;
 }
 
+bool PointerTouches::isPress(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            return e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT;
+        case SDL_FINGERDOWN:
+            return true;
+        case SDL_KEYDOWN:
+            return !e.key.repeat &&
+                   (e.key.keysym.sym == SDLK_LEFT || e.key.keysym.sym == SDLK_RIGHT);
+        default:
+            return false;
+    }
+}
+
 bool PointerTouches::handle(const SDL_Event& e, const View& view, bool away) {
     using Kind = TouchEvent::Kind;
     auto mouse = [&](int x, int y) {

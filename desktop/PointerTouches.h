@@ -38,6 +38,8 @@ public:
     // True when `event` is the mouse's, a finger's or an arrow key's, whether or not it made a
     // touch; the caller handles the rest.
     bool handle(const SDL_Event& event, const View& view, bool away);
+    // Whether `event` starts a press: the left button, a finger, or an arrow key going down.
+    static bool isPress(const SDL_Event& event);
     // Cancels every live touch (the app left the screen).
     void cancelAll();
     bool anyDown() const { return !live_.empty(); }

@@ -17,8 +17,8 @@
 namespace bk::host {
 namespace {
 
-constexpr std::array<const char*, 7> kKindNames = {"down",       "move",       "up",  "cancel",
-                                                   "background", "foreground", "quit"};
+constexpr std::array<const char*, 8> kKindNames = {"down",       "move",       "up",   "cancel",
+                                                   "background", "foreground", "quit", "pause"};
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -75,7 +75,7 @@ std::string parseEvent(const std::vector<std::string_view>& words, TouchEvent& e
     auto kind = parseKind(words[1]);
     if (!kind) {
         return "unknown event " + shown(words[1]) +
-               " (down, move, up, cancel, background, foreground or quit)";
+               " (down, move, up, cancel, background, foreground, quit or pause)";
     }
     event.kind = *kind;
     const std::size_t expected = event.isTouch() ? 5 : 2;

@@ -9,6 +9,7 @@
 //   300 background
 //   360 foreground
 //   600 quit
+//   700 pause     (the pause key: Escape or P in a window)
 //
 // Frames count from 0, the first frame the host runs; events of one frame keep their order.
 #include <cstdio>
@@ -20,7 +21,7 @@
 namespace bk::host {
 
 struct TouchEvent {
-    enum class Kind { Down, Move, Up, Cancel, Background, Foreground, Quit };
+    enum class Kind { Down, Move, Up, Cancel, Background, Foreground, Quit, Pause };
 
     long frame = 0;
     Kind kind = Kind::Down;

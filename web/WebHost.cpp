@@ -13,6 +13,7 @@
 #include "AppDelegate.h"
 #include "HostParts.h"
 #include "NoteOverlay.h"
+#include "PauseOverlay.h"
 #include "PlatformAnswers.h"
 #include "PointerTouches.h"
 #include "RegisterGameScenes.h"
@@ -68,6 +69,7 @@ private:
     }};
     host::SceneFit sceneFit_;
     host::NoteOverlay note_;
+    host::PauseOverlay pauseOverlay_;
     std::string language_ = "en";
 };
 
@@ -158,8 +160,10 @@ void WebHost::drawNote() {
     const double now = emscripten_get_now() / 1000;
     const Size layout = sceneFit_.layout();
     const float designWidth = Director::getInstance().getDesignResolutionSize().width;
-    if (!note_.showing(now) || layout.width <= 0 || designWidth <= 0) return;
-    note_.draw(*renderer_, {designWidth, layout.height * designWidth / layout.width}, now);
+    if (layout.width <= 0 || designWidth <= 0) return;
+    const Size visible{designWidth, layout.height * designWidth / layout.width};
+    if (lifecycle_.pausedInSight()) pauseOverlay_.draw(*renderer_, visible, language_);
+    if (note_.showing(now)) note_.draw(*renderer_, visible, now);
 }
 
 // The page sizes the canvas; the window follows it, and the scene shows fitted (SceneFit).
@@ -183,6 +187,10 @@ void WebHost::pollEvents() {
                                           Director::getInstance().getDesignResolutionSize().width};
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (lifecycle_.pausedByKey() && host::PointerTouches::isPress(e)) {
+            apply(lifecycle_.toggle());  // the tap that ends the pause is not the game's
+            continue;
+        }
         if (pointers_.handle(e, view, lifecycle_.inBackground())) continue;
         // Escape or P pause and resume, as on the desktop; the browser keeps its other keys.
         if (e.type == SDL_KEYDOWN && !e.key.repeat &&

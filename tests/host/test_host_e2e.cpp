@@ -202,6 +202,36 @@ TEST(HostEndToEnd, ALandscapeWindowShowsThePhoneShapeCentred) {
     for (SDL_Surface* s : {wide, phone, w, p}) SDL_FreeSurface(s);
 }
 
+// The pause key dims the frozen scene under "Paused" (a phone's background shows nothing: the
+// app is not on screen); the tap that ends it is not the game's, and afterwards the game runs on
+// exactly as after a background of the same frames.
+TEST(HostEndToEnd, APauseShowsItselfAndItsTapIsNotDelivered) {
+    TempDir dir;
+    const auto run = [&](const std::string& name, const std::string& script) {
+        writeFile(dir / (name + ".txt"), script);
+        const Outcome out = brakkel(
+            {"--headless", "--frames", "200", "--seed", "3", "--input", dir / (name + ".txt"),
+             "--data", dir / ("data-" + name), "--log", dir / (name + ".log"), "--shot",
+             "45:" + dir / (name + "45.png"), "--shot", "170:" + dir / (name + "170.png")},
+            dir);
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+    };
+    // A tap on the title sets sail; the pause's own tap at frame 50 must not.
+    const std::string sail = "90 down 0 160 240\n92 up 0 160 240\n";
+    run("away", "40 background\n50 foreground\n" + sail);
+    run("paused", "40 pause\n50 down 0 160 240\n52 up 0 160 240\n" + sail);
+    EXPECT_NE(readFile(dir / "paused45.png"), readFile(dir / "away45.png"))
+        << "the pause does not show";
+    EXPECT_EQ(readFile(dir / "paused170.png"), readFile(dir / "away170.png"))
+        << "the game after the pause is not the game after a background";
+    const std::string log = readFile(dir / "paused.log");
+    std::size_t began = 0;
+    for (auto at = log.find("touch began"); at != std::string::npos;
+         at = log.find("touch began", at + 1))
+        ++began;
+    EXPECT_EQ(began, 1u) << "the pause's tap reached the game";
+}
+
 TEST(HostEndToEnd, AShotBeyondTheRunIsAFailure) {
     TempDir dir;
     const Outcome run =

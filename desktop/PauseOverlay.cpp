@@ -1,0 +1,42 @@
+#include "PauseOverlay.h"
+
+#include "bk/Renderer.h"
+
+namespace bk::host {
+
+std::string PauseOverlay::title(const std::string& language) {
+    return language == "zh-Hans" ? "已暂停" : "Paused";
+}
+
+std::string PauseOverlay::hint(const std::string& language) {
+    return language == "zh-Hans" ? "按 Esc 或 P 键，或轻点屏幕继续"
+                                 : "Press Escape or P, or tap, to continue";
+}
+
+void PauseOverlay::draw(Renderer& renderer, Size visible, const std::string& language) {
+    if (!title_ || language != language_) {
+        language_ = language;
+        const char* font = language == "zh-Hans" ? "yh.ttf" : "ws.ttf";
+        title_ = LabelTTF::create(title(language), font, 32, {}, TextHAlignment::Center);
+        hint_ = LabelTTF::create(hint(language), font, 13, {visible.width - 24, 0},
+                                 TextHAlignment::Center);
+        for (LabelTTF* label : {title_.get(), hint_.get()})
+            if (label) label->setAnchorPoint({0.5f, 0.5f});
+    }
+    const Vec2 centre{visible.width / 2, visible.height / 2};
+    renderer.fillRect(AffineTransform::identity(), {0, 0, visible.width, visible.height},
+                      Color4B(0, 0, 0, 140));
+    // A darker band under the words, so they read over the brightest scene.
+    renderer.fillRect(AffineTransform::identity(), {0, centre.y - 40, visible.width, 84},
+                      Color4B(0, 0, 0, 110));
+    if (title_) {
+        title_->setPosition(centre + Vec2{0, 14});
+        title_->visit(renderer, AffineTransform::identity(), 255, Color3B::white());
+    }
+    if (hint_) {
+        hint_->setPosition(centre + Vec2{0, -22});
+        hint_->visit(renderer, AffineTransform::identity(), 230, Color3B::white());
+    }
+}
+
+}  // namespace bk::host
