@@ -127,6 +127,10 @@ void BrakkelMain::addEndLabels(Node* panel) {
     totalText->setColor(kEndGrey);
     totalText->setAnchorPoint(totalPlace.anchor);
     totalText->setPosition(totalPlace.position);
+    // Long totals shrink to stay in the well, from the left edge the placeholder gives them.
+    if (const Node* well = panel->getChildByTag(kTotalWellTag))
+        totalText->setMaxWidth(well->getBoundingBox().maxX() - kTotalWellMargin -
+                               totalPlace.position.x);
     panel->addChild(totalText);
     endTotalLabel = totalText;
 }
