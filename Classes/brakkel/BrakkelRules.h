@@ -242,7 +242,7 @@ enum EndPanelTag {
 constexpr float kEndScoreFontSize = 30;
 constexpr float kEndBestFontSize = 30;
 constexpr float kEndTotalFontSize = 20;
-constexpr float kTotalWellMargin = 10;  // between the total and the well's round right end
+constexpr float kTotalWellMargin = 6;  // between the total and the well's round right end
 constexpr bk::Color3B kEndGrey{166, 166, 166};
 
 // The coin that flies from the run's points into the total.

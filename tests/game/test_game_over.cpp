@@ -287,7 +287,7 @@ TEST_F(GameOverFixture, TheChinesePanelAndFont) {
 }
 
 // The largest total shrinks to stay in the well at the bottom of the card, in either language's
-// words, both while the coin flies and once it has landed and the total has popped.
+// words: while the coin flies, as the total pops and once it is still.
 class TotalInItsWell : public GameOverFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(TotalInItsWell, TheLargestTotalStaysInsideItsWell) {
@@ -299,15 +299,24 @@ TEST_P(TotalInItsWell, TheLargestTotalStaysInsideItsWell) {
     ASSERT_NE(well, nullptr);
     ASSERT_EQ(well->getParent(), total->getParent());
     const Vec2 place = total->getPosition();
-    for (const char* shown : {"2147483622", "2147483647"}) {
-        SCOPED_TRACE(shown);
-        if (shown[9] == '7') stage.step(140);  // flown, landed and popped
-        EXPECT_NE(total->getString().find(shown), std::string::npos) << total->getString();
+    const struct {
+        int frames;  // stepped before looking
+        const char* shown;
+        float scale;
+    } moments[] = {
+        {0, "2147483622", 1},                      // the old balance while the coin flies
+        {102 + 12, "2147483647", kTotalPopScale},  // landed, at the top of the pop
+        {30, "2147483647", 1},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.shown);
+        stage.step(m.frames);
+        EXPECT_NE(total->getString().find(m.shown), std::string::npos) << total->getString();
         EXPECT_LT(total->getFittedFontSize(), kEndTotalFontSize);
-        EXPECT_FLOAT_EQ(total->getScale(), 1.0f);
+        EXPECT_NEAR(total->getScale(), m.scale, 0.01f);
         EXPECT_EQ(total->getPosition(), place);
         const Rect text = total->getBoundingBox(), box = well->getBoundingBox();
-        EXPECT_FLOAT_EQ(text.minX(), place.x) << "on the placeholder's left edge";
+        EXPECT_NEAR(text.minX(), place.x, 0.01f) << "on the placeholder's left edge";
         EXPECT_GE(text.minX(), box.minX());
         EXPECT_LE(text.maxX(), box.maxX());
         EXPECT_GE(text.minY(), box.minY());
