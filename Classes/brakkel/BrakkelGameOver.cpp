@@ -127,6 +127,11 @@ void BrakkelMain::addEndLabels(Node* panel) {
     totalText->setColor(kEndGrey);
     totalText->setAnchorPoint(totalPlace.anchor);
     totalText->setPosition(totalPlace.position);
+    // Long totals shrink to stay in the well, popped too, from the placeholder's left edge.
+    if (const Node* well = panel->getChildByTag(kTotalWellTag))
+        totalText->setMaxWidth(
+            (well->getBoundingBox().maxX() - kTotalWellMargin - totalPlace.position.x) /
+            kTotalPopScale);
     panel->addChild(totalText);
     endTotalLabel = totalText;
 }

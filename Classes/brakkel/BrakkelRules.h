@@ -234,13 +234,15 @@ enum EndPanelTag {
     kShareButtonTag = 7,
     kRankButtonTag = 8,  // hidden on Android
     kRateButtonTag = 9,
-    kCoinFromTag = 67,  // where the coin flying into the total starts ...
-    kCoinToTag = 68,    // ... and where it ends, beside the total
+    kCoinFromTag = 67,   // where the coin flying into the total starts ...
+    kCoinToTag = 68,     // ... and where it ends, beside the total
+    kTotalWellTag = 69,  // the well the total shrinks to fit in
 };
 
 constexpr float kEndScoreFontSize = 30;
 constexpr float kEndBestFontSize = 30;
 constexpr float kEndTotalFontSize = 20;
+constexpr float kTotalWellMargin = 6;  // between the total and the well's round right end
 constexpr bk::Color3B kEndGrey{166, 166, 166};
 
 // The coin that flies from the run's points into the total.

@@ -17,6 +17,7 @@ constexpr float kLongNameSize = 10;
 constexpr std::size_t kLongNameBytes = 15;  // longer names take the small size
 constexpr float kPriceSize = 17;
 constexpr float kPriceAfterCoin = 5;  // gap between a cell's coin and its price
+constexpr float kMoneyMargin = 6;     // between the balance and its pill's round right end
 constexpr float kListX = 13;
 constexpr float kListBottomGap = 5;  // between the panel's lower edge and the list
 // A cell's button counts only between these: above it the header covers the list, below it the
@@ -34,6 +35,7 @@ constexpr int kTagBackground = 77;
 constexpr int kTagPanel = 11;
 constexpr int kTagList = 5;
 constexpr int kTagMoney = 4;
+constexpr int kTagMoneyBox = 12;  // the pill behind the balance
 constexpr int kTagBack = 3;
 // Tags of "shopCell.ccbi".
 constexpr int kTagSelect = 1;

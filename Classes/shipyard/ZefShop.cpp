@@ -102,6 +102,13 @@ void ZefShop::buildLayout() {
     }
 
     moneyLabel = Handle<LabelTTF>(dynamic_cast<LabelTTF*>(root->getChildByTag(kTagMoney)));
+    // Long balances shrink to stay in the pill, from the left edge the layout gives them.
+    const Node* pill = root->getChildByTag(kTagMoneyBox);
+    if (LabelTTF* label = moneyLabel.get(); label && pill) {
+        const float left =
+            label->getPositionX() - label->getAnchorPoint().x * label->getContentSize().width;
+        label->setMaxWidth(pill->getBoundingBox().maxX() - kMoneyMargin - left);
+    }
     if (auto* back = dynamic_cast<ControlButton*>(root->getChildByTag(kTagBack)))
         back->addTouchUpInside([this](ControlButton* sender) { goBack(sender); });
     updateMyMoneyLabel();

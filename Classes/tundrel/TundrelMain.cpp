@@ -1,6 +1,7 @@
 // Building the scene, the touch pad, and the platform test button with its callback.
 #include "TundrelMain.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "TundrelRules.h"
@@ -178,11 +179,20 @@ void TundrelMain::callBackFromNativeResponse(Node* sender,
     (void)data;
     MenuItemImage* button = testButton.get();
     if (!button) return;
-    // Growing stops where the button would no longer fit on the screen.
+    // Growing stops where the button would no longer fit on the screen, or would cover the
+    // pixels the probes read or the pad that steers: over them it would end the run.
     const Node* menu = button->getParent();
-    const Vec2 centre = menu ? menu->convertToWorldSpace(button->getPosition()) : Vec2{};
-    const float cap =
-        largestScaleInside(centre, button->getContentSize(), VisibleRect::getVisibleRect());
+    const Vec2 centre = convertToNodeSpace(menu ? menu->convertToWorldSpace(button->getPosition())
+                                                : button->getPosition());
+    const Size size = button->getContentSize();
+    const Rect screen = VisibleRect::getVisibleRect();
+    float cap = largestScaleInside(centre, size, screen);
+    if (const Sprite* dot = playerDot.get()) {
+        const Rect band = dotBand(dot->getPosition(), dot->getBoundingBox(), screen);
+        cap = std::min(cap, largestScaleClearOf(centre, size, band));
+    }
+    if (const Sprite* pad = touchPad.get())
+        cap = std::min(cap, largestScaleClearOf(centre, size, pad->getBoundingBox()));
     // A callback during a growth starts from the scale reached so far.
     button->stopActionByTag(kGrowActionTag);
     auto grow = ScaleTo::create(kGrowSeconds, grownScale(button->getScale(), cap));

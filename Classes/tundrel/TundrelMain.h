@@ -4,7 +4,8 @@
 // Whether it is on the path is read from the drawn frame just left and right of the dot: six
 // frames in a row with white there turn the dot red, end the run and store the best score. The
 // score counts tenths of a second. A test button sends "popWindow" to the platform part and
-// grows each time the platform part calls back "callBackFromNative".
+// grows each time the platform part calls back "callBackFromNative", up to where it would leave
+// the screen or cover the dot's band or the pad.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 // The line-following scene's plain rules: the path's pieces, the two probes beside the dot and
-// what counts as off the path, the score clock, and how far the test button may grow.
+// what counts as off the path, the score clock, and how far the test button may grow: never
+// past the screen's edge, nor over the dot's band or the pad, which the game reads.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -61,6 +62,25 @@ inline float largestScaleInside(bk::Vec2 centre, bk::Size size, const bk::Rect& 
     const float acrossX = std::min(centre.x - area.minX(), area.maxX() - centre.x) * 2;
     const float acrossY = std::min(centre.y - area.minY(), area.maxY() - centre.y) * 2;
     return std::max(0.0f, std::min(acrossX / size.width, acrossY / size.height));
+}
+
+// The largest scale at which a box of `size` centred on `centre` keeps clear of `keepOut`, beside
+// it or above or below it; 0 when the centre is inside it, 1 for a box of no size.
+inline float largestScaleClearOf(bk::Vec2 centre, bk::Size size, const bk::Rect& keepOut) {
+    if (size.width <= 0 || size.height <= 0) return 1;
+    auto gap = [](float c, float lo, float hi) { return c < lo ? lo - c : c > hi ? c - hi : 0; };
+    const float besideX = gap(centre.x, keepOut.minX(), keepOut.maxX()) * 2 / size.width;
+    const float besideY = gap(centre.y, keepOut.minY(), keepOut.maxY()) * 2 / size.height;
+    return std::max(besideX, besideY);
+}
+
+// The band the dot and its two probes sweep as the dot slides across `screen`: every height they
+// reach, with a point to spare, the whole width over.
+inline bk::Rect dotBand(bk::Vec2 dot, const bk::Rect& dotBox, const bk::Rect& screen) {
+    const Probes probes = probesBeside(dot, dotBox.size.width);
+    const float low = std::min(dotBox.minY(), probes.left.y) - 1;
+    const float high = std::max(dotBox.maxY(), probes.right.y + 1) + 1;
+    return {{screen.minX(), low}, {screen.size.width, high - low}};
 }
 
 // One callback's growth: 1.4 times the scale it has now, but never past `cap` (and never a

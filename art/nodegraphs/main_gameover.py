@@ -11,7 +11,9 @@ Writes CONTENT_DIR/publish/:
                                   the score, best and total labels (empty nodes, removed once
                                   read); 5 shipyard, 6 replay, 7 share, 8 leaderboard, 9 rating
                                   (buttons); 67 where the coin flying into the total starts, 68
-                                  the coin beside the total where it lands.
+                                  the coin beside the total where it lands; 69 the well the
+                                  total sits in (an empty node of its size: the total shrinks
+                                  to fit inside).
   bk_pause_menu.ccbi              the pause menu, centred on its origin: its first four children
                                   are the music switch, the sound switch, replay and continue
                                   (buttons, in that order); the card behind them comes after.
@@ -38,6 +40,7 @@ BEST_Y = 252
 TOTAL_Y = 204
 TOTAL_COIN_X = 110   # the coin beside the total ...
 TOTAL_TEXT_X = 126   # ... and where the total's text starts
+TOTAL_WELL = [64, 188, 192, 34]  # bk_end_panel.svg's dark well: left, bottom, width, height
 COIN_START = [252, 314]  # beside the run's points, on the plate
 TITLE_Y = 404
 
@@ -87,6 +90,8 @@ def end_node(content, out, suffix):
         place("score_place", 2, [CENTRE_X, SCORE_Y], [0.5, 0.5]),
         place("best_place", 3, [CENTRE_X, BEST_Y], [0.5, 0.5]),
         place("total_place", 4, [TOTAL_TEXT_X, TOTAL_Y], [0, 0.5]),
+        {"type": "node", "id": "total_well", "tag": 69, "position": TOTAL_WELL[:2],
+         "anchor": [0, 0], "contentSize": TOTAL_WELL[2:]},
         sprite("total_coin", "bk_ui_coin.png", [TOTAL_COIN_X, TOTAL_Y + 1], tag=68),
         place("coin_start", 67, COIN_START, [0.5, 0.5]),
         button(content, "shipyard", local("bk_end_shipyard.png"), [SHIPYARD_X, BIG_ROW_Y], 5),

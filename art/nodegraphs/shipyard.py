@@ -9,7 +9,8 @@ already made in CONTENT_DIR/publish/resources-iphonehd (2 pixels a point), so a 
 keeps its graph in step.
 
 The game finds the nodes by tag. shop.ccbi: 66 the title logo, 77 the backdrop, 11 the panel
-behind the list, 5 the list (a scroll view), 4 the balance, 3 the way back. shopCell.ccbi: 1 the
+behind the list, 5 the list (a scroll view), 4 the balance, 12 the pill behind it (the balance
+shrinks to fit inside), 3 the way back. shopCell.ccbi: 1 the
 select button, 2 the ship button, 3 the price, 30 the name, 31 the coin before the price.
 """
 import json
@@ -64,7 +65,7 @@ def shop(content, out):
          "position": [LIST_X, PANEL_TOP - panel_h + 5]},
         sprite("logo", "bk_shop_logo.png", [W / 2, HEADER_Y + 2], tag=66),
         button("back", 3, "bk_shop_back.png", [34, HEADER_Y], size_of(content, "bk_shop_back.png")),
-        sprite("money_bg", "bk_shop_money.png", [money_x, HEADER_Y]),
+        sprite("money_bg", "bk_shop_money.png", [money_x, HEADER_Y], tag=12),
         sprite("money_coin", "bk_ui_coin.png", [money_x - money_w / 2 + coin_w / 2 + 3, HEADER_Y]),
         label("money", 4, "0", [money_x - money_w / 2 + coin_w + 8, HEADER_Y - 1], 16,
               [255, 255, 255], [0, 0.5]),

@@ -182,6 +182,36 @@ void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth,
     if (!line.empty() || lines.size() == firstLine) emit();  // an empty paragraph keeps its line
 }
 
+// The widest line of `text` without wrapping, in pixels.
+int widestLine(TTF_Font* font, const std::string& text) {
+    int widest = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t nl = text.find('\n', start);
+        const std::string line =
+            trimRight(text.substr(start, nl == std::string::npos ? nl : nl - start));
+        widest = std::max(widest, textWidth(font, line));
+        if (nl == std::string::npos) return widest;
+        start = nl + 1;
+    }
+}
+
+// The largest pixel size, up to `pixelSize`, at which no line of `text` is wider than `limit`
+// pixels. Glyph widths follow the size only roughly (hinting, kerning), so a first guess in
+// proportion is checked and stepped down.
+int fittingPixelSize(const std::string& path, int pixelSize, const std::string& text, int limit) {
+    TTF_Font* font = openFont(path, pixelSize);
+    const int full = font ? widestLine(font, text) : 0;
+    if (full <= limit) return pixelSize;
+    int size = std::clamp(static_cast<int>(static_cast<long long>(pixelSize) * limit / full), 1,
+                          pixelSize - 1);
+    while (size > 1) {
+        TTF_Font* smaller = openFont(path, size);
+        if (smaller && widestLine(smaller, text) <= limit) break;
+        --size;
+    }
+    return size;
+}
+
 }  // namespace
 
 const char* LabelTTF::defaultFontPath() {
@@ -243,6 +273,13 @@ void LabelTTF::setDimensions(Size box) {
     if (ready_) render();
 }
 
+void LabelTTF::setMaxWidth(float points) {
+    points = std::max(0.0f, points);
+    if (points == maxWidth_) return;
+    maxWidth_ = points;
+    if (ready_) render();
+}
+
 void LabelTTF::setHorizontalAlignment(TextHAlignment a) {
     if (a == hAlign_) return;
     hAlign_ = a;
@@ -260,7 +297,13 @@ void LabelTTF::render() {
     ++renders_;
     const float scale = std::max(0.01f, Director::getInstance().getContentScaleFactor());
     const std::string path = text_.empty() ? std::string() : resolveFont(font_);
-    TTF_Font* font = path.empty() ? nullptr : openFont(path, roundToInt(size_ * scale, 1, 1000));
+    const int fullSize = roundToInt(size_ * scale, 1, 1000);
+    int pixelSize = fullSize;
+    if (!path.empty() && maxWidth_ > 0 && box_.width <= 0)
+        pixelSize =
+            fittingPixelSize(path, fullSize, text_, floorToInt(maxWidth_ * scale, 1, kMaxPixels));
+    fittedSize_ = pixelSize < fullSize ? static_cast<float>(pixelSize) / scale : size_;
+    TTF_Font* font = path.empty() ? nullptr : openFont(path, pixelSize);
     if (!font) {
         texture_.reset();
         textOffset_ = {};

@@ -109,6 +109,72 @@ TEST_P(Labels, WrapsInsideTheBoxAndAlignsEachLine) {
     }
 }
 
+// A label given a maximum width keeps a short text at its font size and shrinks a long one
+// until it fits, on the anchor it had: a left edge or a centre stays where it was.
+TEST_P(Labels, MaximumWidthShrinksALongTextOnItsAnchor) {
+    constexpr float kMax = 60;
+    const struct {
+        const char* text;
+        Vec2 anchor;
+        bool shrinks;
+    } cases[] = {
+        {"123", {0, 0.5f}, false},
+        {"123", {0.5f, 0.5f}, false},
+        {"Total 2147483647", {0, 0.5f}, true},
+        {"Total 2147483647", {0.5f, 0.5f}, true},
+        {"1\n2147483647", {0.5f, 0.5f}, true},  // the widest line counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Size free = LabelSystem::create(c.text, 20)->getContentSize();
+        auto label = LabelSystem::create(c.text, 20);
+        label->setAnchorPoint(c.anchor);
+        label->setPosition({100, 200});
+        label->setMaxWidth(kMax);
+        EXPECT_FLOAT_EQ(label->getFontSize(), 20);
+        const Size fitted = label->getContentSize();
+        EXPECT_LE(fitted.width, kMax);
+        if (c.shrinks) {
+            EXPECT_LT(label->getFittedFontSize(), 20);
+            EXPECT_GT(fitted.width, kMax * 0.8f);  // no smaller than it needs to be
+            EXPECT_LT(fitted.height, free.height);
+        } else {
+            EXPECT_FLOAT_EQ(label->getFittedFontSize(), 20);
+            EXPECT_EQ(fitted, free);
+        }
+        const Rect box = label->getBoundingBox();
+        EXPECT_FLOAT_EQ(box.minX() + box.size.width * c.anchor.x, 100);
+        EXPECT_FLOAT_EQ(box.minY() + box.size.height * c.anchor.y, 200);
+
+        scene().removeAllChildren();
+        scene().addChild(label);
+        drawFrame();
+        const Rect around{box.minX() - 30, box.minY() - 10, box.size.width + 60,
+                          box.size.height + 20};
+        const Lit lit = litIn(renderer(), around);
+        ASSERT_TRUE(lit.any);
+        EXPECT_GE(lit.minX, box.minX());
+        EXPECT_LE(lit.maxX, box.maxX());
+    }
+
+    // Shrunk once, a label grows back to its font size, never past it, when its text is short
+    // again or its limit goes.
+    auto label = LabelSystem::create("2147483647", 20);
+    const Size free = label->getContentSize();
+    label->setMaxWidth(kMax);
+    label->setString("7");
+    EXPECT_FLOAT_EQ(label->getFittedFontSize(), 20);
+    label->setString("2147483647");
+    EXPECT_LT(label->getFittedFontSize(), 20);
+    label->setMaxWidth(0);
+    EXPECT_FLOAT_EQ(label->getFittedFontSize(), 20);
+    EXPECT_EQ(label->getContentSize(), free);
+    // A label with a box width wraps in it and keeps its size.
+    label->setMaxWidth(kMax);
+    label->setDimensions({kMax, 0});
+    EXPECT_FLOAT_EQ(label->getFittedFontSize(), 20);
+}
+
 TEST_P(Labels, TintedByTheNodeColour) {
     auto label = LabelSystem::create("MMMM", 30);
     label->setColor({0, 0, 255});

@@ -286,6 +286,49 @@ TEST_F(GameOverFixture, TheChinesePanelAndFont) {
     EXPECT_EQ(game()->getEndBestLabel()->getString(), "最高分 25");
 }
 
+// The largest total shrinks to stay in the well at the bottom of the card, in either language's
+// words: while the coin flies, as the total pops and once it is still.
+class TotalInItsWell : public GameOverFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TotalInItsWell, TheLargestTotalStaysInsideItsWell) {
+    director().device().language = GetParam();
+    settings().setInt("mKey", INT_MAX - 25);
+    endRunWith(25);
+    LabelTTF* total = game()->getEndTotalLabel();
+    const Node* well = panel()->getChildByTag(kTotalWellTag);
+    ASSERT_NE(well, nullptr);
+    ASSERT_EQ(well->getParent(), total->getParent());
+    const Vec2 place = total->getPosition();
+    const struct {
+        int frames;  // stepped before looking
+        const char* shown;
+        float scale;
+    } moments[] = {
+        {0, "2147483622", 1},                      // the old balance while the coin flies
+        {102 + 12, "2147483647", kTotalPopScale},  // landed, at the top of the pop
+        {30, "2147483647", 1},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.shown);
+        stage.step(m.frames);
+        EXPECT_NE(total->getString().find(m.shown), std::string::npos) << total->getString();
+        EXPECT_LT(total->getFittedFontSize(), kEndTotalFontSize);
+        EXPECT_NEAR(total->getScale(), m.scale, 0.01f);
+        EXPECT_EQ(total->getPosition(), place);
+        const Rect text = total->getBoundingBox(), box = well->getBoundingBox();
+        EXPECT_NEAR(text.minX(), place.x, 0.01f) << "on the placeholder's left edge";
+        EXPECT_GE(text.minX(), box.minX());
+        EXPECT_LE(text.maxX(), box.maxX());
+        EXPECT_GE(text.minY(), box.minY());
+        EXPECT_LE(text.maxY(), box.maxY());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TotalInItsWell, ::testing::Values("en", "zh-Hans"),
+                         [](const ::testing::TestParamInfo<const char*>& language) {
+                             return language.param[0] == 'e' ? "English" : "Chinese";
+                         });
+
 // The leaderboard button hides on Android; every button sends its message, the share button
 // the text of its platform, equal to its strings-file key filled in.
 struct PlatformCase {

@@ -106,6 +106,38 @@ TEST_F(Shipyard, LongNamesAreSmallerAndAChineseDeviceGetsItsLogo) {
     }
 }
 
+// The balance shrinks to stay in its pill, from the same left edge, where a short one keeps its
+// size; the digits are the same in both languages, the test makes sure of it.
+TEST_F(Shipyard, TheLargestBalanceStaysInsideItsPill) {
+    for (const char* language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        director().device().language = language;
+        ZefHelper::destroyInstance();
+        settings().setInt("mKey", 120);
+        openShop();
+        LabelTTF* money = shop()->getMoneyLabel();
+        ASSERT_NE(money, nullptr);
+        const Node* pill = shop()->getLayout()->getChildByTag(kTagMoneyBox);
+        ASSERT_NE(pill, nullptr);
+        ASSERT_EQ(pill->getParent(), money->getParent());
+        EXPECT_FLOAT_EQ(money->getFittedFontSize(), 16);
+        const float left = money->getBoundingBox().minX();
+
+        settings().setInt("mKey", 2147483647);
+        openShop();
+        money = shop()->getMoneyLabel();
+        pill = shop()->getLayout()->getChildByTag(kTagMoneyBox);
+        EXPECT_EQ(money->getString(), "2147483647");
+        EXPECT_LT(money->getFittedFontSize(), 16);
+        const Rect text = money->getBoundingBox(), box = pill->getBoundingBox();
+        EXPECT_FLOAT_EQ(text.minX(), left);
+        EXPECT_GE(text.minX(), box.minX());
+        EXPECT_LE(text.maxX(), box.maxX());
+        EXPECT_GE(text.minY(), box.minY());
+        EXPECT_LE(text.maxY(), box.maxY());
+    }
+}
+
 class TallShipyard : public ShipyardFixture {
 protected:
     TallShipyard() : ShipyardFixture({1080, 2340}) {}

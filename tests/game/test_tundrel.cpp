@@ -365,12 +365,54 @@ TEST_F(TundrelTest, EachCallbackGrowsTheButtonUntilItWouldNoLongerFit) {
     }
     const float capped = button->getScale();
     EXPECT_TRUE(std::isfinite(capped));
-    EXPECT_GT(capped, 5.0f);
+    EXPECT_GT(capped, reached * 1.4f * 1.3f);  // the answers above were far from any cap
     const Vec2 centre = button->getParent()->convertToWorldSpace(button->getPosition());
     const Size size = button->getContentSize();
     EXPECT_LE(centre.x + size.width * capped / 2, screen.maxX() + 0.01f);
     EXPECT_GE(centre.y - size.height * capped / 2, screen.minY() - 0.01f);
     EXPECT_LE(centre.y + size.height * capped / 2, screen.maxY() + 0.01f);
+}
+
+// However many answers come, the button stays off what the game reads: the dot, its probes and
+// the pad. Over the probes its light pixels read as snow and ended the run before it began.
+TEST_P(TundrelLayout, TheGrownButtonLeavesTheDotAndPadClearAndARunStillScores) {
+    start();
+    frames();
+    MenuItemImage* button = scene()->getTestButton();
+    for (int i = 0; i < 15; ++i) {  // 1.4 to the 15th: far past any cap
+        director().platform().invoke("callBackFromNative");
+        frames(25);
+    }
+    EXPECT_GT(button->getScale(), 2.0f);
+    const Size size = button->getContentSize() * button->getScale();
+    const Vec2 centre = button->getParent()->convertToWorldSpace(button->getPosition());
+    const Rect box{centre - Vec2(size.width / 2, size.height / 2), size};
+    const Sprite* dot = scene()->getPlayerDot();
+    const tundrel::Probes probes =
+        tundrel::probesBeside(dot->getPosition(), dot->getBoundingBox().size.width);
+    // Anywhere along the pad: the dot slides sideways under a button that stays put.
+    const Rect pad = scene()->getTouchPad()->getBoundingBox();
+    for (float x = pad.minX(); x <= pad.maxX(); x += 4) {
+        const Vec2 shift{x - dot->getPositionX(), 0};
+        Rect dotBox = dot->getBoundingBox();
+        dotBox.origin = dotBox.origin + shift;
+        EXPECT_FALSE(box.intersectsRect(dotBox)) << x;
+        EXPECT_FALSE(box.containsPoint(probes.left + shift)) << x;
+        EXPECT_FALSE(box.containsPoint(probes.right + shift)) << x;
+    }
+    EXPECT_FALSE(box.intersectsRect(pad));
+
+    // Drawn and read, the frames before the run leave the dot green.
+    useRenderer();
+    frames(10);
+    EXPECT_FALSE(scene()->hasEnded());
+
+    // The river's first piece runs straight up from the pool: holding the middle stays on it.
+    touch(TouchPhase::Began, pad.midX());
+    frames(40);
+    EXPECT_FALSE(scene()->hasEnded());
+    EXPECT_GE(scene()->getScore(), 5);
+    touch(TouchPhase::Ended, pad.midX());
 }
 
 TEST_F(TundrelTest, LeavingTheSceneRemovesItsCallbacks) {

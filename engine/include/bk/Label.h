@@ -9,10 +9,17 @@
 // fit) and each line is aligned horizontally; with a box height too the block is aligned
 // vertically inside the box, and the content size is the box.
 //
+// With a maximum width (setMaxWidth) a label without a box width shrinks its text to fit: it is
+// drawn at the largest size, up to its font size (and down to one pixel), whose widest line is
+// no wider, so the content size stays within that width. The position and anchor point stay as they
+// are, so the label still sits on its anchor (a left edge stays put, a centre stays central). A
+// label with a box width wraps in it instead.
+//
 //   auto title = bk::LabelTTF::create("Score: 12", "fonts/round.ttf", 24);
 //   title->setColor({255, 200, 0});
 //   auto note = bk::LabelTTF::create(text, "yh.ttf", 14, {200, 0}, bk::TextHAlignment::Left);
 //   auto plain = bk::LabelSystem::create("Paused", 20);   // DejaVu Sans
+//   balance->setMaxWidth(46);   // "2147483647" at a smaller size where "120" keeps its 16
 //
 // A missing font file logs one line naming it, once, and the label uses the default font.
 #include <string>
@@ -49,6 +56,11 @@ public:
     TextHAlignment getHorizontalAlignment() const { return hAlign_; }
     void setVerticalAlignment(TextVAlignment a);
     TextVAlignment getVerticalAlignment() const { return vAlign_; }
+    // In points; zero (the default): no limit. Ignored while the label has a box width.
+    void setMaxWidth(float points);
+    float getMaxWidth() const { return maxWidth_; }
+    // The size the text is drawn at: the font size, or less where the maximum width asks for it.
+    float getFittedFontSize() const { return fittedSize_; }
 
     // The rendered text (white; null for empty text or no usable font).
     Texture* getTexture() const { return texture_.get(); }
@@ -64,6 +76,8 @@ protected:
 private:
     std::string text_, font_;
     float size_ = 12;
+    float maxWidth_ = 0;
+    float fittedSize_ = 12;
     Size box_;
     TextHAlignment hAlign_ = TextHAlignment::Center;
     TextVAlignment vAlign_ = TextVAlignment::Top;
