@@ -17,6 +17,7 @@
 #include "bk/Sprite.h"
 #include "bk/Touch.h"
 #include "bk/Value.h"
+#include "shared/ScreenshotShare.h"
 
 class Drimble : public bk::Layer {
 public:
@@ -128,4 +129,5 @@ private:
     // The effects this scene started and has not stopped yet.
     std::vector<bk::EffectId> startedEffects;
     bk::Handle<bk::Node> endNode;
+    game::ScreenshotShare screenshotShare{"drimble"};
 };

@@ -5,12 +5,12 @@
 
 #include "Drimble.h"
 #include "DrimbleRules.h"
-#include "DrimbleShare.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/NodeGraph.h"
 #include "bk/Settings.h"
 #include "shared/PlatformMessages.h"
+#include "shared/ScreenshotShare.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -102,7 +102,7 @@ void Drimble::wireEndMenu(Node* end) {
 }
 
 void Drimble::shareButtonTapped(Node*) {
-    shareScreenshot(score);
+    screenshotShare.share(score);
 }
 
 void Drimble::rankButtonTapped(Node*) {

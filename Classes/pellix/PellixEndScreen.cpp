@@ -1,15 +1,17 @@
 // The end screen: the run's score and the best score kept under "data" (shared with the
 // circle-avoiding scene), the new-best badge and burst, the full-screen advertisement request,
 // and the replay, share, leaderboard and rating buttons.
+#include <optional>
+
 #include "PellixMain.h"
 #include "PellixRules.h"
-#include "PellixShareShot.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/NodeGraph.h"
 #include "bk/Settings.h"
 #include "shared/PlatformMessages.h"
+#include "shared/ScreenshotShare.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -109,15 +111,7 @@ void PellixMain::placeEndScreenButtons(Node* menu) {
 }
 
 void PellixMain::shareButtonTapped(Node*) {
-    const std::optional<std::string> path = saveShareScreenshot();
-    if (!path) {
-        if (!shareFailureLogged) {
-            shareFailureLogged = true;
-            bk::log("pellix: no screenshot was saved; nothing to share");
-        }
-        return;
-    }
-    messages::popShareScreenshot(*path, score);
+    screenshotShare.share(score);
 }
 
 void PellixMain::rankButtonTapped(Node*) {

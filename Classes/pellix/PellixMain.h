@@ -18,6 +18,7 @@
 #include "bk/Scene.h"
 #include "bk/Sprite.h"
 #include "bk/Touch.h"
+#include "shared/ScreenshotShare.h"
 
 class PellixMain : public bk::Layer {
 public:
@@ -149,10 +150,10 @@ private:
     int segmentCount = 0;
     std::map<int, std::string> guideTexts;
 
-    // Beyond the documented members: the open end screen, and guards for one-time log lines and
-    // for a replay already under way.
+    // Beyond the documented members: the open end screen, its share button, a guard for a
+    // one-time log line and for a replay already under way.
     bk::Handle<bk::Node> endNode;
-    bool shareFailureLogged = false;
+    game::ScreenshotShare screenshotShare{"pellix"};
     bool missingBackdropLogged = false;
     bool isReplaying = false;
 };
