@@ -18,6 +18,7 @@
 #include "bk/Scene.h"
 #include "bk/Sprite.h"
 #include "bk/Touch.h"
+#include "shared/PauseOverlay.h"
 #include "shared/ScreenshotShare.h"
 
 class PellixMain : public bk::Layer {
@@ -50,8 +51,6 @@ public:
     // --- pause layer and end screen ---
     void showPauseLayer(bk::Node* sender);
     void continueButtonTapped(bk::Node* sender);
-    void musicButtonTapped(bk::Node* sender);
-    void soundButtonTapped(bk::Node* sender);
     void replayButtonTapped(bk::Node* sender);
     void showGameOverLayer(float elapsed);
     void shareButtonTapped(bk::Node* sender);
@@ -86,8 +85,8 @@ public:
     bk::Sprite* getTapToStartSprite() const { return tapToStartSprite.get(); }
     bk::Sprite* getLogoSprite() const { return logoSprite.get(); }
     bk::Menu* getPauseButtonMenu() const { return pauseButtonMenu.get(); }
-    bk::Sprite* getPauseBackground() const { return pauseBackground.get(); }
-    bk::Menu* getPauseMenu() const { return pauseMenu.get(); }
+    bk::Sprite* getPauseBackground() const { return pauseOverlay.backdrop(); }
+    bk::Menu* getPauseMenu() const { return pauseOverlay.menu(); }
     bk::ParticleSystem* getPlayerEmitter() const { return playerEmitter.get(); }
     bk::Node* getGuideNode() const { return guideNode.get(); }
     bk::Node* getEndNode() const { return endNode.get(); }
@@ -113,8 +112,6 @@ private:
     void collectDot(bk::Node* dot);
     void fillComboMeter(float points);
 
-    void pauseSceneAndChildren();
-    void resumeSceneAndChildren();
     void placeEndScreenButtons(bk::Node* menu);
 
     // Members in the documented order. Node members are non-owning handles: the scene graph owns
@@ -141,8 +138,7 @@ private:
     bk::Handle<bk::Sprite> logoSprite;
     bk::Handle<bk::Menu> pauseButtonMenu;
     bool isPaused = false;
-    bk::Handle<bk::Sprite> pauseBackground;
-    bk::Handle<bk::Menu> pauseMenu;
+    game::PauseOverlay pauseOverlay;
     bk::Handle<bk::ParticleSystem> playerEmitter;
     bk::Handle<bk::Node> guideNode;
     float lastSegmentHeight = 300;
