@@ -152,8 +152,8 @@ bool BrakkelMain::connectEndButtons(Node* panel) {
                             {{kShipyardButtonTag, [this] { gotoShipYard(nullptr); }},
                              {kReplayButtonTag, [this] { replayButtonTapped(nullptr); }},
                              {kShareButtonTag, [this] { shareButtonTapped(nullptr); }},
-                             {kRankButtonTag, [this] { rankButtonTapped(nullptr); }},
-                             {kRateButtonTag, [this] { rateButtonTapped(nullptr); }}},
+                             game::rankButton(kRankButtonTag),
+                             game::rateButton(kRateButtonTag)},
                             "brakkel");
     game::hideOnAndroid(panel, {kRankButtonTag});
     return dynamic_cast<ControlButton*>(panel->getChildByTag(kReplayButtonTag)) != nullptr;
@@ -167,14 +167,6 @@ void BrakkelMain::replayButtonTapped(ControlButton*) {
 
 void BrakkelMain::shareButtonTapped(ControlButton*) {
     messages::popShareText(game::localizedNumber(shareTemplate(onAndroid()), score));
-}
-
-void BrakkelMain::rankButtonTapped(ControlButton*) {
-    messages::popRank();
-}
-
-void BrakkelMain::rateButtonTapped(ControlButton*) {
-    messages::popRate();
 }
 
 void BrakkelMain::leaveFor(const Ref<Scene>& next) {

@@ -50,8 +50,6 @@ public:
     void continueButtonTapped(bk::Node* sender);
     void replayButtonTapped(bk::Node* sender);
     void shareButtonTapped(bk::Node* sender);
-    void rankButtonTapped(bk::Node* sender);
-    void rateButtonTapped(bk::Node* sender);
     // Once, a second after a hit.
     void showEndLayer(float dt);
 

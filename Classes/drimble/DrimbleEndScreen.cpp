@@ -73,20 +73,12 @@ void Drimble::wireEndMenu(Node* end) {
     game::connectEndButtons(menu,
                             {{kReplayItemTag, [this] { replayButtonTapped(nullptr); }},
                              {kShareItemTag, [this] { shareButtonTapped(nullptr); }},
-                             {kRankItemTag, [this] { rankButtonTapped(nullptr); }},
-                             {kRateItemTag, [this] { rateButtonTapped(nullptr); }}},
+                             game::rankButton(kRankItemTag),
+                             game::rateButton(kRateItemTag)},
                             "drimble");
     game::hideOnAndroid(menu, {kShareItemTag, kRankItemTag, kRateItemTag});
 }
 
 void Drimble::shareButtonTapped(Node*) {
     screenshotShare.share(score);
-}
-
-void Drimble::rankButtonTapped(Node*) {
-    messages::popRank();
-}
-
-void Drimble::rateButtonTapped(Node*) {
-    messages::popRate();
 }

@@ -72,8 +72,8 @@ void PellixMain::showGameOverLayer(float) {
     game::connectEndButtons(menu,
                             {{kReplayTag, [this] { replayButtonTapped(nullptr); }},
                              {kShareTag, [this] { shareButtonTapped(nullptr); }},
-                             {kRankTag, [this] { rankButtonTapped(nullptr); }},
-                             {kRateTag, [this] { rateButtonTapped(nullptr); }}},
+                             game::rankButton(kRankTag),
+                             game::rateButton(kRateTag)},
                             "pellix");
     placeEndScreenButtons(menu);
 }
@@ -92,12 +92,4 @@ void PellixMain::placeEndScreenButtons(Node* menu) {
 
 void PellixMain::shareButtonTapped(Node*) {
     screenshotShare.share(score);
-}
-
-void PellixMain::rankButtonTapped(Node*) {
-    messages::popRank();
-}
-
-void PellixMain::rateButtonTapped(Node*) {
-    messages::popRate();
 }

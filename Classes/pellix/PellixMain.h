@@ -54,8 +54,6 @@ public:
     void replayButtonTapped(bk::Node* sender);
     void showGameOverLayer(float elapsed);
     void shareButtonTapped(bk::Node* sender);
-    void rankButtonTapped(bk::Node* sender);
-    void rateButtonTapped(bk::Node* sender);
 
     // Replaces the mode table (tests and tools: small fixture modes in place of the 27).
     void setModeTable(std::vector<std::string> files, std::vector<float> heights);

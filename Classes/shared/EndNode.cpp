@@ -1,5 +1,6 @@
 #include "EndNode.h"
 
+#include "PlatformMessages.h"
 #include "ZefHelper.h"
 #include "bk/Actions.h"
 #include "bk/ControlButton.h"
@@ -36,6 +37,14 @@ void bringInEndNode(Node* end, const EndNodeLook& look, std::function<void()> on
         end->runAction(steps.front());
     else
         end->runAction(Sequence::create(std::move(steps)));
+}
+
+EndButton rankButton(int tag) {
+    return {tag, [] { messages::popRank(); }};
+}
+
+EndButton rateButton(int tag) {
+    return {tag, [] { messages::popRate(); }};
 }
 
 void connectEndButtons(Node* holder, const std::vector<EndButton>& buttons, const char* logName) {

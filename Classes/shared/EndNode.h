@@ -36,6 +36,9 @@ struct EndButton {
     int tag;
     std::function<void()> onTap;
 };
+// The leaderboard and rating buttons, the same on every end screen: "popRank", "popRate".
+EndButton rankButton(int tag);
+EndButton rateButton(int tag);
 // Wires the children of `holder` with these tags, menu items or control buttons; a missing one
 // is logged under `logName`.
 void connectEndButtons(bk::Node* holder, const std::vector<EndButton>& buttons,
