@@ -1,15 +1,14 @@
 // The end of a run: a shade over the frozen scene, and the game-over panel sliding in with the
 // run's points, the best score and the coin balance (both saved here, once), a coin flying into
 // the balance, and the ways on: shipyard, replay, share, leaderboard, rating.
-#include <optional>
-
 #include "BrakkelMain.h"
 #include "BrakkelRules.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
-#include "bk/NodeGraph.h"
 #include "bk/Settings.h"
+#include "shared/BestScore.h"
+#include "shared/EndNode.h"
 #include "shared/LocalizedNumber.h"
 #include "shared/PlatformMessages.h"
 #include "shared/SwallowingShade.h"
@@ -67,26 +66,19 @@ void BrakkelMain::showGameOver() {
 
     const float top = VisibleRect::top().y;
     const float restY = endPanelRestY(top);
-    Ref<Node> panel = loadNodeGraph(ZefHelper::convertToLocalFile("endNode.ccbi"), this);
-    panel->setPosition({0, restY + top});
-    addChild(panel, kEndPanelZ);
-    panel->runAction(EaseBackOut::create(MoveTo::create(kEndPanelSlide, {0, restY})));
+    const game::EndNodeLook look{kEndPanelZ, {0, restY + top}, {0, restY}, kEndPanelSlide};
+    Ref<Node> panel = game::addEndNode(this, look);
+    game::bringInEndNode(panel.get(), look);
     endPanel = panel;
 
     addEndLabels(panel.get());
     if (LabelTTF* label = endScoreLabel.get()) label->setString(std::to_string(score));
 
     Settings& settings = director.settings();
-    int best = settings.getInt("bKey", 0);
-    std::optional<int> newBest;
-    if (isNewBest(score, best)) {
-        settings.setInt("bKey", score);
-        best = score;
-        newBest = score;
-    }
-    messages::showFullScreenAds(newBest);
+    const game::BestScore best = game::keepBestScore("bKey", score);
+    messages::showFullScreenAds(best.newBest);
     if (LabelTTF* label = endBestLabel.get())
-        label->setString(game::localizedNumber("BEST %d", best));
+        label->setString(game::localizedNumber("BEST %d", best.best));
 
     const int balance = settings.getInt("mKey", 0);
     const int total = addToBalance(balance, score);
@@ -161,28 +153,14 @@ void BrakkelMain::flyCoinIntoTotal(Node* panel, int total) {
 }
 
 bool BrakkelMain::connectEndButtons(Node* panel) {
-    const struct {
-        int tag;
-        void (BrakkelMain::*handler)(ControlButton*);
-    } buttons[] = {
-        {kShipyardButtonTag, &BrakkelMain::gotoShipYard},
-        {kReplayButtonTag, &BrakkelMain::replayButtonTapped},
-        {kShareButtonTag, &BrakkelMain::shareButtonTapped},
-        {kRankButtonTag, &BrakkelMain::rankButtonTapped},
-        {kRateButtonTag, &BrakkelMain::rateButtonTapped},
-    };
-    for (const auto& entry : buttons) {
-        auto* button = dynamic_cast<ControlButton*>(panel->getChildByTag(entry.tag));
-        if (!button) {
-            bk::log("endNode has no button with tag %d", entry.tag);
-            continue;
-        }
-        button->addTouchUpInside(
-            [this, handler = entry.handler](ControlButton* sender) { (this->*handler)(sender); });
-    }
-    if (onAndroid()) {
-        if (Node* rank = panel->getChildByTag(kRankButtonTag)) rank->setVisible(false);
-    }
+    game::connectEndButtons(panel,
+                            {{kShipyardButtonTag, [this] { gotoShipYard(nullptr); }},
+                             {kReplayButtonTag, [this] { replayButtonTapped(nullptr); }},
+                             {kShareButtonTag, [this] { shareButtonTapped(nullptr); }},
+                             game::rankButton(kRankButtonTag),
+                             game::rateButton(kRateButtonTag)},
+                            "brakkel");
+    game::hideOnAndroid(panel, {kRankButtonTag});
     return dynamic_cast<ControlButton*>(panel->getChildByTag(kReplayButtonTag)) != nullptr;
 }
 
@@ -194,14 +172,6 @@ void BrakkelMain::replayButtonTapped(ControlButton*) {
 
 void BrakkelMain::shareButtonTapped(ControlButton*) {
     messages::popShareText(game::localizedNumber(shareTemplate(onAndroid()), score));
-}
-
-void BrakkelMain::rankButtonTapped(ControlButton*) {
-    messages::popRank();
-}
-
-void BrakkelMain::rateButtonTapped(ControlButton*) {
-    messages::popRate();
 }
 
 void BrakkelMain::leaveFor(const Ref<Scene>& next) {

@@ -60,8 +60,6 @@ public:
     void showGameOver();
     void replayButtonTapped(bk::ControlButton* sender);
     void shareButtonTapped(bk::ControlButton* sender);
-    void rankButtonTapped(bk::ControlButton* sender);
-    void rateButtonTapped(bk::ControlButton* sender);
 
     // Pause menu (pauseButtonTapped above opens it).
     void continueButtonTapped(bk::ControlButton* sender);

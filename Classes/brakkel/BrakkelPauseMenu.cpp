@@ -52,13 +52,8 @@ bool BrakkelMain::connectPauseButtons(Node* menu) {
         buttons[i]->addTouchUpInside(
             [this, handler = handlers[i]](ControlButton* sender) { (this->*handler)(sender); });
     }
-    // A switch shows its state by its opacity.
-    if (buttons[0])
-        buttons[0]->setOpacity(
-            game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Music)));
-    if (buttons[1])
-        buttons[1]->setOpacity(
-            game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Sound)));
+    game::showAudioSwitch(game::AudioSwitch::Music, buttons[0]);
+    game::showAudioSwitch(game::AudioSwitch::Sound, buttons[1]);
     return buttons[3] != nullptr;
 }
 
@@ -76,11 +71,9 @@ void BrakkelMain::continueButtonTapped(ControlButton*) {
 }
 
 void BrakkelMain::musicButtonTapped(ControlButton* sender) {
-    const bool on = game::toggleAudioSwitch(game::AudioSwitch::Music, kMusicVolume);
-    if (sender) sender->setOpacity(game::audioSwitchOpacity(on));
+    game::flipAudioSwitch(game::AudioSwitch::Music, kMusicVolume, sender);
 }
 
 void BrakkelMain::soundButtonTapped(ControlButton* sender) {
-    const bool on = game::toggleAudioSwitch(game::AudioSwitch::Sound, game::kSoundOnVolume);
-    if (sender) sender->setOpacity(game::audioSwitchOpacity(on));
+    game::flipAudioSwitch(game::AudioSwitch::Sound, game::kSoundOnVolume, sender);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bk/Geometry.h"
+#include "shared/BestScore.h"
 #include "shared/StoreLinks.h"
 
 namespace brakkel {
@@ -257,9 +258,7 @@ constexpr float kTotalPop = 0.2f;  // up to 1.1 and back, each this long
 constexpr float kTotalPopScale = 1.1f;
 
 // Only a score above the best is a new best: a tie is not.
-constexpr bool isNewBest(int score, int best) {
-    return score > best;
-}
+using game::isNewBest;
 // The coin balance after a run: held at the largest integer instead of wrapping round to a
 // negative balance (which the store would keep) when it is near the top.
 constexpr int addToBalance(int balance, int score) {

@@ -17,6 +17,8 @@
 #include "bk/Sprite.h"
 #include "bk/Touch.h"
 #include "bk/Value.h"
+#include "shared/PauseOverlay.h"
+#include "shared/ScreenshotShare.h"
 
 class Drimble : public bk::Layer {
 public:
@@ -47,11 +49,7 @@ public:
     void showPauseLayer(bk::Node* sender);
     void continueButtonTapped(bk::Node* sender);
     void replayButtonTapped(bk::Node* sender);
-    void musicButtonTapped(bk::Node* sender);
-    void soundButtonTapped(bk::Node* sender);
     void shareButtonTapped(bk::Node* sender);
-    void rankButtonTapped(bk::Node* sender);
-    void rateButtonTapped(bk::Node* sender);
     // Once, a second after a hit.
     void showEndLayer(float dt);
 
@@ -66,8 +64,8 @@ public:
     const bk::RefList<bk::Sprite>& getTrackLines() const { return trackLines; }
     const bk::RefList<bk::Node>& getCircleGroups() const { return circleGroups; }
     const bk::ValueVector& getCircleLayouts() const { return circleLayouts; }
-    bk::Menu* getPauseMenu() const { return pauseMenu.get(); }
-    bk::Sprite* getPauseBackground() const { return pauseBackground.get(); }
+    bk::Menu* getPauseMenu() const { return pauseOverlay.menu(); }
+    bk::Sprite* getPauseBackground() const { return pauseOverlay.backdrop(); }
     bk::Node* getEndNode() const { return endNode.get(); }
     float getScrollSpeed() const { return scrollSpeed; }
     bool isPointRunning() const { return isRunning; }
@@ -121,11 +119,11 @@ private:
     int32_t score = 0;
     int32_t scrollDistance = 0;
     int32_t tileCount = 0;
-    bk::Handle<bk::Menu> pauseMenu;
-    bk::Handle<bk::Sprite> pauseBackground;
+    game::PauseOverlay pauseOverlay;
     bk::ValueVector circleLayouts;
 
     // The effects this scene started and has not stopped yet.
     std::vector<bk::EffectId> startedEffects;
     bk::Handle<bk::Node> endNode;
+    game::ScreenshotShare screenshotShare{"drimble"};
 };

@@ -1,18 +1,15 @@
 // The end screen, a second after a hit: "GAME OVER" drops through, the best score is kept under
 // "data", the full-screen advertisement is asked for, and the end node fades in with the score,
 // the best score and the replay, share, leaderboard and rating buttons.
-#include <optional>
-
 #include "Drimble.h"
 #include "DrimbleRules.h"
-#include "DrimbleShare.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
-#include "bk/NodeGraph.h"
-#include "bk/Settings.h"
+#include "shared/BestScore.h"
+#include "shared/EndNode.h"
 #include "shared/PlatformMessages.h"
+#include "shared/ScreenshotShare.h"
 #include "shared/VisibleRect.h"
-#include "shared/ZefHelper.h"
 
 using namespace bk;
 using namespace drimble;
@@ -41,74 +38,47 @@ void Drimble::showEndLayer(float) {
                       Sequence::create(DelayTime::create(1.3f),
                                        EaseIn::create(MoveBy::create(0.2f, {0, -top}), 0.7f))));
 
-    Settings& settings = Director::getInstance().settings();
-    std::optional<int> newBest;
-    if (score > settings.getInt(kBestKey, 0)) {
-        settings.setInt(kBestKey, score);
-        newBest = score;
-    }
-    messages::showFullScreenAds(newBest);
+    const game::BestScore best = game::keepBestScore(kBestKey, score);
+    messages::showFullScreenAds(best.newBest);
 
     for (const Ref<Node>& child : getChildren()) {
         if (child->getTag() == kFadeOutTag) child->runAction(FadeOut::create(0.2f));
     }
     if (point) point->setEmissionRate(0);
 
-    Ref<Node> end = loadNodeGraph(ZefHelper::convertToLocalFile("endNode.ccbi"), this);
+    // Hidden where it is, then put in place at once and faded in after the title's drop.
+    const game::EndNodeLook look{kEndNodeZ, {0, 0}, {0, top - 960}, 0, 1.6f, 0.3f};
+    Ref<Node> end = game::addEndNode(this, look);
     end->setScale(1.0f);
-    addChild(end, kEndNodeZ);
-    end->setCascadeOpacityEnabled(true);
-    end->setOpacity(0);
     if (Node* decoration = end->getChildByTag(kEndDecorationTag)) decoration->setScale(1.5f);
     const std::string shownScore = scoreLabel ? scoreLabel->getString() : std::to_string(score);
     end->addChild(endScreenNumber(shownScore, 70, end->getChildByTag(kEndScoreTag)));
-    end->addChild(endScreenNumber(std::to_string(settings.getInt(kBestKey, 0)), 50,
-                                  end->getChildByTag(kEndBestTag)));
+    end->addChild(endScreenNumber(std::to_string(best.best), 50, end->getChildByTag(kEndBestTag)));
     wireEndMenu(end.get());
     endNode = end;
 
-    end->runAction(Sequence::create(
-        {FadeTo::create(0, 0), Place::create({0, top - 960}), DelayTime::create(1.6f),
-         FadeIn::create(0.3f), CallFunc::create([this] {
-             canReplay = true;
-             // The buttons answer only once they can be seen.
-             if (Node* node = endNode.get())
-                 if (auto* menu = dynamic_cast<Menu*>(node->getChildByTag(kEndMenuTag)))
-                     menu->setEnabled(true);
-         })}));
+    game::bringInEndNode(end.get(), look, [this] {
+        canReplay = true;
+        // The buttons answer only once they can be seen.
+        if (Node* node = endNode.get())
+            if (auto* menu = dynamic_cast<Menu*>(node->getChildByTag(kEndMenuTag)))
+                menu->setEnabled(true);
+    });
 }
 
 void Drimble::wireEndMenu(Node* end) {
     auto* menu = dynamic_cast<Menu*>(end->getChildByTag(kEndMenuTag));
     if (!menu) return;
     menu->setEnabled(false);
-    struct Wiring {
-        int tag;
-        void (Drimble::*handler)(Node*);
-    };
-    const Wiring wiring[] = {{kReplayItemTag, &Drimble::replayButtonTapped},
-                             {kShareItemTag, &Drimble::shareButtonTapped},
-                             {kRankItemTag, &Drimble::rankButtonTapped},
-                             {kRateItemTag, &Drimble::rateButtonTapped}};
-    for (const Wiring& w : wiring) {
-        auto* item = dynamic_cast<MenuItem*>(menu->getChildByTag(w.tag));
-        if (!item) continue;
-        item->setCallback([this, handler = w.handler](Node* sender) { (this->*handler)(sender); });
-    }
-    if (Director::getInstance().device().platform == "android") {
-        for (int tag : {kShareItemTag, kRankItemTag, kRateItemTag})
-            if (Node* item = menu->getChildByTag(tag)) item->setVisible(false);
-    }
+    game::connectEndButtons(menu,
+                            {{kReplayItemTag, [this] { replayButtonTapped(nullptr); }},
+                             {kShareItemTag, [this] { shareButtonTapped(nullptr); }},
+                             game::rankButton(kRankItemTag),
+                             game::rateButton(kRateItemTag)},
+                            "drimble");
+    game::hideOnAndroid(menu, {kShareItemTag, kRankItemTag, kRateItemTag});
 }
 
 void Drimble::shareButtonTapped(Node*) {
-    shareScreenshot(score);
-}
-
-void Drimble::rankButtonTapped(Node*) {
-    messages::popRank();
-}
-
-void Drimble::rateButtonTapped(Node*) {
-    messages::popRate();
+    screenshotShare.share(score);
 }

@@ -18,7 +18,6 @@ inline const char* const kFont = "robotaurci.ttf";
 inline const char* const kLayoutsFile = "bk.plist";
 inline const char* const kRunningSound = "running.mp3";
 inline const char* const kBoomSound = "boom.mp3";
-inline const char* const kShareFile = "share.jpg";
 // The best score, shared with the one-dot scene.
 inline const char* const kBestKey = "data";
 

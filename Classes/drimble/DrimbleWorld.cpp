@@ -83,7 +83,7 @@ void Drimble::addCircleGroup() {
     const float degrees = turnStepDegrees(game::random01());
     group->runAction(RepeatForever::create(RotateBy::create(kTurnStepSeconds, degrees)));
     // A group that comes in under the pause layer keeps still like the others until continue.
-    if (pauseMenu) group->pause();
+    if (pauseOverlay.menu()) group->pause();
     circleGroups.pushBack(group);
 }
 

@@ -3,13 +3,13 @@
 // and the replay, share, leaderboard and rating buttons.
 #include "PellixMain.h"
 #include "PellixRules.h"
-#include "PellixShareShot.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
-#include "bk/NodeGraph.h"
-#include "bk/Settings.h"
+#include "shared/BestScore.h"
+#include "shared/EndNode.h"
 #include "shared/PlatformMessages.h"
+#include "shared/ScreenshotShare.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -20,6 +20,8 @@ namespace {
 
 constexpr float kDesignHeight = 480;  // the end screen is laid out for this height
 constexpr float kAndroidShift = 45;
+// The best score, shared with the circle-avoiding scene.
+constexpr const char* kBestKey = "data";
 
 enum EndTag { kScoreLabelTag = 5, kBestLabelTag = 6, kBadgeTag = 9, kMenuTag = 50 };
 enum ButtonTag { kReplayTag = 3, kShareTag = 4, kRankTag = 5, kRateTag = 6 };
@@ -39,60 +41,40 @@ void showNumber(Node* endNode, int tag, int value) {
 
 void PellixMain::showGameOverLayer(float) {
     const Vec2 top = VisibleRect::top(), center = VisibleRect::center();
-    auto end = loadNodeGraph(ZefHelper::convertToLocalFile("endNode.ccbi"), this);
-    addChild(end, kEndScreenZ);
-    end->setPosition(VisibleRect::leftBottom());
-    end->setCascadeOpacityEnabled(true);
-    end->setOpacity(0);
-    end->setPosition({-1000, -1000});
-    end->runAction(Sequence::create(MoveTo::create(0, {0, (top.y - kDesignHeight) / 2}),
-                                    FadeIn::create(0.3f)));
+    // Out of sight until it is put in the middle at once and faded in.
+    const game::EndNodeLook look{
+        kEndScreenZ, {-1000, -1000}, {0, (top.y - kDesignHeight) / 2}, 0, 0, 0.3f};
+    Ref<Node> end = game::addEndNode(this, look);
+    game::bringInEndNode(end.get(), look);
     endNode = end;
 
-    Settings& settings = Director::getInstance().settings();
-    int best = settings.getInt("data", 0);
-    std::optional<int> newBest;
-    if (score > best) {
+    const game::BestScore best = game::keepBestScore(kBestKey, score);
+    if (best.newBest) {
         auto burst = ParticleSystem::create("bestscore.plist");
         burst->setAutoRemoveOnFinish(true);
         burst->setPosition({center.x, top.y + 30});
         addChild(burst, 0);
-        best = score;
-        settings.setInt("data", score);
-        if (Node* place = end->getChildByTag(kBadgeTag)) {
-            auto badge = Sprite::create(ZefHelper::convertToLocalFile("pelx_word_bestscore.png"));
-            badge->setPosition(place->getPosition());
-            end->addChild(badge, place->getLocalZOrder());
-            place->removeFromParent();
-        }
-        newBest = score;
+        game::showNewBestBadge(end.get(), kBadgeTag,
+                               ZefHelper::convertToLocalFile("pelx_word_bestscore.png"));
     }
-    bk::log("pellix: end screen, score %d, best %d%s", score, best, newBest ? " (new)" : "");
-    messages::showFullScreenAds(newBest);
+    bk::log("pellix: end screen, score %d, best %d%s", score, best.best,
+            best.newBest ? " (new)" : "");
+    messages::showFullScreenAds(best.newBest);
 
     showNumber(end.get(), kScoreLabelTag, score);
-    showNumber(end.get(), kBestLabelTag, best);
+    showNumber(end.get(), kBestLabelTag, best.best);
 
     Node* menu = end->getChildByTag(kMenuTag);
     if (!menu) {
         bk::log("pellix: endNode has no menu (tag %d); only replay by a new scene", kMenuTag);
         return;
     }
-    const struct {
-        int tag;
-        void (PellixMain::*handler)(Node*);
-    } buttons[] = {{kReplayTag, &PellixMain::replayButtonTapped},
-                   {kShareTag, &PellixMain::shareButtonTapped},
-                   {kRankTag, &PellixMain::rankButtonTapped},
-                   {kRateTag, &PellixMain::rateButtonTapped}};
-    for (const auto& button : buttons) {
-        if (auto* item = dynamic_cast<MenuItem*>(menu->getChildByTag(button.tag))) {
-            auto handler = button.handler;
-            item->setCallback([this, handler](Node* sender) { (this->*handler)(sender); });
-        } else {
-            bk::log("pellix: endNode's menu has no button with tag %d", button.tag);
-        }
-    }
+    game::connectEndButtons(menu,
+                            {{kReplayTag, [this] { replayButtonTapped(nullptr); }},
+                             {kShareTag, [this] { shareButtonTapped(nullptr); }},
+                             game::rankButton(kRankTag),
+                             game::rateButton(kRateTag)},
+                            "pellix");
     placeEndScreenButtons(menu);
 }
 
@@ -109,21 +91,5 @@ void PellixMain::placeEndScreenButtons(Node* menu) {
 }
 
 void PellixMain::shareButtonTapped(Node*) {
-    const std::optional<std::string> path = saveShareScreenshot();
-    if (!path) {
-        if (!shareFailureLogged) {
-            shareFailureLogged = true;
-            bk::log("pellix: no screenshot was saved; nothing to share");
-        }
-        return;
-    }
-    messages::popShareScreenshot(*path, score);
-}
-
-void PellixMain::rankButtonTapped(Node*) {
-    messages::popRank();
-}
-
-void PellixMain::rateButtonTapped(Node*) {
-    messages::popRate();
+    screenshotShare.share(score);
 }

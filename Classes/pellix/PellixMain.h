@@ -18,6 +18,8 @@
 #include "bk/Scene.h"
 #include "bk/Sprite.h"
 #include "bk/Touch.h"
+#include "shared/PauseOverlay.h"
+#include "shared/ScreenshotShare.h"
 
 class PellixMain : public bk::Layer {
 public:
@@ -49,13 +51,9 @@ public:
     // --- pause layer and end screen ---
     void showPauseLayer(bk::Node* sender);
     void continueButtonTapped(bk::Node* sender);
-    void musicButtonTapped(bk::Node* sender);
-    void soundButtonTapped(bk::Node* sender);
     void replayButtonTapped(bk::Node* sender);
     void showGameOverLayer(float elapsed);
     void shareButtonTapped(bk::Node* sender);
-    void rankButtonTapped(bk::Node* sender);
-    void rateButtonTapped(bk::Node* sender);
 
     // Replaces the mode table (tests and tools: small fixture modes in place of the 27).
     void setModeTable(std::vector<std::string> files, std::vector<float> heights);
@@ -85,8 +83,8 @@ public:
     bk::Sprite* getTapToStartSprite() const { return tapToStartSprite.get(); }
     bk::Sprite* getLogoSprite() const { return logoSprite.get(); }
     bk::Menu* getPauseButtonMenu() const { return pauseButtonMenu.get(); }
-    bk::Sprite* getPauseBackground() const { return pauseBackground.get(); }
-    bk::Menu* getPauseMenu() const { return pauseMenu.get(); }
+    bk::Sprite* getPauseBackground() const { return pauseOverlay.backdrop(); }
+    bk::Menu* getPauseMenu() const { return pauseOverlay.menu(); }
     bk::ParticleSystem* getPlayerEmitter() const { return playerEmitter.get(); }
     bk::Node* getGuideNode() const { return guideNode.get(); }
     bk::Node* getEndNode() const { return endNode.get(); }
@@ -112,8 +110,6 @@ private:
     void collectDot(bk::Node* dot);
     void fillComboMeter(float points);
 
-    void pauseSceneAndChildren();
-    void resumeSceneAndChildren();
     void placeEndScreenButtons(bk::Node* menu);
 
     // Members in the documented order. Node members are non-owning handles: the scene graph owns
@@ -140,8 +136,7 @@ private:
     bk::Handle<bk::Sprite> logoSprite;
     bk::Handle<bk::Menu> pauseButtonMenu;
     bool isPaused = false;
-    bk::Handle<bk::Sprite> pauseBackground;
-    bk::Handle<bk::Menu> pauseMenu;
+    game::PauseOverlay pauseOverlay;
     bk::Handle<bk::ParticleSystem> playerEmitter;
     bk::Handle<bk::Node> guideNode;
     float lastSegmentHeight = 300;
@@ -149,10 +144,10 @@ private:
     int segmentCount = 0;
     std::map<int, std::string> guideTexts;
 
-    // Beyond the documented members: the open end screen, and guards for one-time log lines and
-    // for a replay already under way.
+    // Beyond the documented members: the open end screen, its share button, a guard for a
+    // one-time log line and for a replay already under way.
     bk::Handle<bk::Node> endNode;
-    bool shareFailureLogged = false;
+    game::ScreenshotShare screenshotShare{"pellix"};
     bool missingBackdropLogged = false;
     bool isReplaying = false;
 };

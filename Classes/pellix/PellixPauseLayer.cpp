@@ -3,89 +3,41 @@
 #include "PellixMain.h"
 #include "PellixRules.h"
 #include "bk/Director.h"
-#include "bk/Log.h"
-#include "bk/Settings.h"
-#include "shared/AudioSwitches.h"
-#include "shared/VisibleRect.h"
+#include "shared/PauseOverlay.h"
+#include "shared/ScenePause.h"
 
 using namespace bk;
 using namespace pellix;
 
 namespace {
-
-Ref<MenuItemImage> pauseButton(const std::string& file, Vec2 at, MenuItem::Callback callback) {
-    auto item = MenuItemImage::create(file, file, std::move(callback));
-    item->setPosition(at);
-    return item;
-}
-
+const game::PauseOverlayLook kPauseLook{
+    "pelx_stop_bg.png",
+    1.4f,
+    kPauseBackgroundZ,
+    kPauseMenuZ,
+    {"pelx_button_music.png", "pelx_button_sound.png", "pelx_button_replay.png",
+     "pelx_button_play.png"},
+    {Vec2{-95, 0}, Vec2{-30, 0}, Vec2{45, 0}, Vec2{110, 0}},
+    kMusicVolume,
+    "pelx_button_line.png",
+    0.7f,
+};
+constexpr int kPausedLevels = 1;  // the scene's children, not what they hold
 }  // namespace
 
 void PellixMain::showPauseLayer(Node*) {
     if (isPaused || !isStarted) return;
-    const Vec2 center = VisibleRect::center();
-    auto backdrop = Sprite::create("pelx_stop_bg.png");
-    backdrop->setPosition(center);
-    backdrop->setScale(1.4f);
-    addChild(backdrop, kPauseBackgroundZ);
-    pauseBackground = backdrop;
-
-    auto line = Sprite::create("pelx_button_line.png");
-    backdrop->addChild(line);
-    line->setScale(0.7f);
-
-    auto music = pauseButton("pelx_button_music.png", {-95, 0},
-                             [this](Node* sender) { musicButtonTapped(sender); });
-    auto sound = pauseButton("pelx_button_sound.png", {-30, 0},
-                             [this](Node* sender) { soundButtonTapped(sender); });
-    auto replay = pauseButton("pelx_button_replay.png", {45, 0},
-                              [this](Node* sender) { replayButtonTapped(sender); });
-    auto play = pauseButton("pelx_button_play.png", {110, 0},
-                            [this](Node* sender) { continueButtonTapped(sender); });
-    auto menu = Menu::createWithItems({music, sound, replay, play});
-    addChild(menu, kPauseMenuZ);
-    pauseMenu = menu;
-
+    pauseOverlay.show(
+        this, kPauseLook, [this](Node* sender) { replayButtonTapped(sender); },
+        [this](Node* sender) { continueButtonTapped(sender); });
     isPaused = true;
-    // Only the music button's y counts; center.x is used as it is in the backdrop's space.
-    const Vec2 musicInBackdrop =
-        backdrop->convertToNodeSpace(menu->convertToWorldSpace(music->getPosition()));
-    line->setPosition({center.x, musicInBackdrop.y});
-
-    pauseSceneAndChildren();
-
-    music->setOpacity(game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Music)));
-    sound->setOpacity(game::audioSwitchOpacity(game::isAudioSwitchOn(game::AudioSwitch::Sound)));
-}
-
-void PellixMain::pauseSceneAndChildren() {
-    pause();
-    for (const Ref<Node>& child : getChildren()) {
-        if (child.get() == pauseBackground.get() || child.get() == pauseMenu.get()) continue;
-        child->pause();
-    }
-}
-
-void PellixMain::resumeSceneAndChildren() {
-    resume();
-    for (const Ref<Node>& child : getChildren()) child->resume();
+    game::pauseLevels(this, kPausedLevels, {pauseOverlay.backdrop(), pauseOverlay.menu()});
 }
 
 void PellixMain::continueButtonTapped(Node*) {
-    if (Sprite* backdrop = pauseBackground.get()) backdrop->removeFromParent();
-    if (Menu* menu = pauseMenu.get()) menu->removeFromParent();
+    pauseOverlay.hide();
     isPaused = false;
-    resumeSceneAndChildren();
-}
-
-void PellixMain::musicButtonTapped(Node* sender) {
-    const bool on = game::toggleAudioSwitch(game::AudioSwitch::Music, kMusicVolume);
-    if (sender) sender->setOpacity(game::audioSwitchOpacity(on));
-}
-
-void PellixMain::soundButtonTapped(Node* sender) {
-    const bool on = game::toggleAudioSwitch(game::AudioSwitch::Sound, game::kSoundOnVolume);
-    if (sender) sender->setOpacity(game::audioSwitchOpacity(on));
+    game::resumeLevels(this, kPausedLevels);
 }
 
 void PellixMain::replayButtonTapped(Node*) {

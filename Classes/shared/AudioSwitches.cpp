@@ -1,6 +1,7 @@
 #include "AudioSwitches.h"
 
 #include "bk/Director.h"
+#include "bk/Node.h"
 #include "bk/Settings.h"
 
 namespace game {
@@ -23,6 +24,15 @@ bool toggleAudioSwitch(AudioSwitch which, float onVolume) {
     else
         director.audio().setEffectsVolume(volume);
     return on;
+}
+
+void showAudioSwitch(AudioSwitch which, bk::Node* button) {
+    if (button) button->setOpacity(audioSwitchOpacity(isAudioSwitchOn(which)));
+}
+
+void flipAudioSwitch(AudioSwitch which, float onVolume, bk::Node* button) {
+    const bool on = toggleAudioSwitch(which, onVolume);
+    if (button) button->setOpacity(audioSwitchOpacity(on));
 }
 
 }  // namespace game

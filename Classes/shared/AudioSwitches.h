@@ -5,6 +5,10 @@
 // at once.
 #include <cstdint>
 
+namespace bk {
+class Node;
+}
+
 namespace game {
 
 enum class AudioSwitch { Music, Sound };
@@ -21,5 +25,11 @@ bool toggleAudioSwitch(AudioSwitch which, float onVolume);
 constexpr uint8_t audioSwitchOpacity(bool on) {
     return on ? kSwitchOnOpacity : kSwitchOffOpacity;
 }
+
+// A switch's button as a pause menu opens: full or faint by the stored value.
+void showAudioSwitch(AudioSwitch which, bk::Node* button);
+// A switch's button tapped: flips the switch and shows the new value on the button (when there
+// is one).
+void flipAudioSwitch(AudioSwitch which, float onVolume, bk::Node* button);
 
 }  // namespace game

@@ -344,6 +344,19 @@ TEST_F(DrimblePlay, AScreenshotThatCannotBeSavedIsNotShared) {
     EXPECT_TRUE(stage.logged("share.jpg could not be saved"));
 }
 
+// Every tap tries again; only the first of a run of failures is logged.
+TEST_F(DrimblePlay, RepeatedFailedSharesAreLoggedOnce) {
+    dieByRing();
+    stage.step(kEndScreenFrames + kEndCompleteFrames);
+    stage.clearLog();
+    for (int i = 0; i < 3; ++i) tap(endItem(4));
+    EXPECT_FALSE(sent("popShare"));
+    int lines = 0;
+    for (const std::string& line : stage.logLines())
+        lines += line.find("could not be saved") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(DrimblePlay, TheTapToStartCaptionShowsOnShortAndTallWindows) {
     launchDrimble();
     stage.step(30);
