@@ -137,7 +137,7 @@ Size Host::visibleDesignSize() const {
 void Host::drawNote() {
     const Size visible = visibleDesignSize();
     if (visible.width <= 0) return;
-    if (lifecycle_.pausedInSight()) pauseOverlay_.draw(*renderer_, visible, options_.language);
+    if (lifecycle_.pausedInSight()) pausedFrame_.draw(*renderer_, visible, options_.language);
     const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
     if (note_.showing(now)) note_.draw(*renderer_, visible, now);
 }

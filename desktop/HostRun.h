@@ -17,7 +17,7 @@
 #include "MessageLog.h"
 #include "MuteSwitch.h"
 #include "NoteOverlay.h"
-#include "PauseOverlay.h"
+#include "PausedFrame.h"
 #include "PlatformAnswers.h"
 #include "PointerTouches.h"
 #include "SceneFit.h"
@@ -127,7 +127,7 @@ private:
     int overlayFrames_ = 0;
     std::optional<PlatformAnswers> answers_;  // in a window: the app's half of the messages
     NoteOverlay note_;                        // what the last answer did
-    PauseOverlay pauseOverlay_;               // over the frozen scene while paused in sight
+    PausedFrame pausedFrame_;               // over the frozen scene while paused in sight
     bool directorMade_ = false;
     bool shutDown_ = false;
 };

@@ -13,7 +13,7 @@
 #include "AppDelegate.h"
 #include "HostParts.h"
 #include "NoteOverlay.h"
-#include "PauseOverlay.h"
+#include "PausedFrame.h"
 #include "PlatformAnswers.h"
 #include "PointerTouches.h"
 #include "RegisterGameScenes.h"
@@ -69,7 +69,7 @@ private:
     }};
     host::SceneFit sceneFit_;
     host::NoteOverlay note_;
-    host::PauseOverlay pauseOverlay_;
+    host::PausedFrame pausedFrame_;
     std::string language_ = "en";
 };
 
@@ -162,7 +162,7 @@ void WebHost::drawNote() {
     const float designWidth = Director::getInstance().getDesignResolutionSize().width;
     if (layout.width <= 0 || designWidth <= 0) return;
     const Size visible{designWidth, layout.height * designWidth / layout.width};
-    if (lifecycle_.pausedInSight()) pauseOverlay_.draw(*renderer_, visible, language_);
+    if (lifecycle_.pausedInSight()) pausedFrame_.draw(*renderer_, visible, language_);
     if (note_.showing(now)) note_.draw(*renderer_, visible, now);
 }
 

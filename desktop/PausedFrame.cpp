@@ -1,19 +1,19 @@
-#include "PauseOverlay.h"
+#include "PausedFrame.h"
 
 #include "bk/Renderer.h"
 
 namespace bk::host {
 
-std::string PauseOverlay::title(const std::string& language) {
+std::string PausedFrame::title(const std::string& language) {
     return language == "zh-Hans" ? "已暂停" : "Paused";
 }
 
-std::string PauseOverlay::hint(const std::string& language) {
+std::string PausedFrame::hint(const std::string& language) {
     return language == "zh-Hans" ? "按 Esc 或 P 键，或轻点屏幕继续"
                                  : "Press Escape or P, or tap, to continue";
 }
 
-void PauseOverlay::draw(Renderer& renderer, Size visible, const std::string& language) {
+void PausedFrame::draw(Renderer& renderer, Size visible, const std::string& language) {
     if (!title_ || language != language_) {
         language_ = language;
         const char* font = language == "zh-Hans" ? "yh.ttf" : "ws.ttf";

@@ -12,7 +12,7 @@ class Renderer;
 
 namespace bk::host {
 
-class PauseOverlay {
+class PausedFrame {
 public:
     // Over a frame whose visible area is `visible` design points (origin lower-left).
     void draw(Renderer& renderer, Size visible, const std::string& language);
