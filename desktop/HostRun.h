@@ -127,7 +127,7 @@ private:
     int overlayFrames_ = 0;
     std::optional<PlatformAnswers> answers_;  // in a window: the app's half of the messages
     NoteOverlay note_;                        // what the last answer did
-    PausedFrame pausedFrame_;               // over the frozen scene while paused in sight
+    PausedFrame pausedFrame_;                 // over the frozen scene while paused in sight
     bool directorMade_ = false;
     bool shutDown_ = false;
 };
