@@ -20,6 +20,35 @@ namespace bk {
 
 namespace {
 
+// Whether every table a font file's directory lists lies inside the file. A font cut short
+// still opens (its directory is at the front) and draws whatever glyphs the cut spared.
+bool fontFileIsWhole(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return true;  // the open that follows says why
+    const Sint64 size = SDL_RWsize(file);
+    unsigned char head[12];
+    bool whole = true;
+    const auto be = [](const unsigned char* p, int n) {
+        Uint32 v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+        return v;
+    };
+    if (size >= 12 && SDL_RWread(file, head, 1, 12) == 12 && std::memcmp(head, "ttcf", 4) != 0) {
+        const Uint32 tables = be(head + 4, 2);
+        for (Uint32 i = 0; i < tables && whole; ++i) {
+            unsigned char entry[16];
+            if (SDL_RWread(file, entry, 1, 16) != 16) {
+                whole = false;
+                break;
+            }
+            const Sint64 end = static_cast<Sint64>(be(entry + 8, 4)) + be(entry + 12, 4);
+            whole = end <= size;
+        }
+    }
+    SDL_RWclose(file);
+    return whole;
+}
+
 // Open fonts by path and pixel size, closed when the process ends.
 class FontCache {
 public:
@@ -39,8 +68,14 @@ public:
         auto key = std::make_pair(path, pixelSize);
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
-        if (!f) reportOnce(path, std::string("cannot open font: ") + TTF_GetError());
+        auto checked = whole_.find(path);
+        if (checked == whole_.end()) checked = whole_.emplace(path, fontFileIsWhole(path)).first;
+        TTF_Font* f = nullptr;
+        if (!checked->second) {
+            reportOnce(path, "cannot open font: the file is cut short");
+        } else if (!(f = TTF_OpenFont(path.c_str(), pixelSize))) {
+            reportOnce(path, std::string("cannot open font: ") + TTF_GetError());
+        }
         fonts_.emplace(key, f);
         return f;
     }
@@ -51,6 +86,7 @@ public:
 
 private:
     std::set<std::string> reported_;
+    std::map<std::string, bool> whole_;  // by path
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     bool started_ = false;
 };

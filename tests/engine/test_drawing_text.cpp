@@ -214,16 +214,21 @@ TEST_P(Labels, MissingFontFallsBackToTheDefaultWithOneLogLine) {
 // asked for.
 TEST_P(Labels, DamagedFontIsLoggedOnceAndDrawsNothing) {
     bk::testing::TempDir dir;
-    const std::string font = dir / ("half-" + std::to_string(int(GetParam())) + ".ttf");
-    std::filesystem::copy_file(std::string(BK_CONTENT_DIR) + "/publish/ws.ttf", font);
-    std::filesystem::resize_file(font, std::filesystem::file_size(font) / 2);
-    auto small = LabelTTF::create("Hi", font, 12);
-    auto large = LabelTTF::create("Hi", font, 30);
-    large->setString("Hello");
-    EXPECT_EQ(small->getTexture(), nullptr);
-    int lines = 0;
-    for (const auto& l : stage().logLines()) lines += l.find(font) != std::string::npos;
-    EXPECT_EQ(lines, 1);
+    // The second opens without complaint from the library when cut: its glyphs come first.
+    for (const char* source : {"publish/ws.ttf", "pellix/codefont.ttf"}) {
+        SCOPED_TRACE(source);
+        const std::string font = dir / (std::to_string(int(GetParam())) + "-" +
+                                        std::filesystem::path(source).filename().string());
+        std::filesystem::copy_file(std::string(BK_CONTENT_DIR) + "/" + source, font);
+        std::filesystem::resize_file(font, std::filesystem::file_size(font) / 2);
+        auto small = LabelTTF::create("SCORE 12", font, 12);
+        auto large = LabelTTF::create("SCORE 12", font, 30);
+        large->setString("SCORE 345");
+        EXPECT_EQ(small->getTexture(), nullptr);
+        int lines = 0;
+        for (const auto& l : stage().logLines()) lines += l.find(font) != std::string::npos;
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 TEST_P(Labels, ChineseTextRendersAndWrapsWithoutSpaces) {
