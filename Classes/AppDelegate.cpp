@@ -2,6 +2,7 @@
 
 #include "GameScenes.h"
 #include "bk/Director.h"
+#include "bk/FileUtils.h"
 #include "bk/Log.h"
 #include "bk/Settings.h"
 #include "brakkel/BrakkelMain.h"
@@ -10,6 +11,7 @@ namespace {
 constexpr float kDesignWidth = 320, kDesignHeight = 480;
 constexpr float kContentScale = 2.0f;
 constexpr float kMusicVolume = 0.3f;
+constexpr float kSwitchFade = 0.5f;
 }  // namespace
 
 AppDelegate::AppDelegate(std::string firstScene) : firstScene_(std::move(firstScene)) {}
@@ -53,4 +55,14 @@ void AppDelegate::applicationWillEnterForeground() {
     bk::Director& director = bk::Director::getInstance();
     director.startAnimation();
     director.audio().resumeAll();
+}
+
+bool AppDelegate::switchToScene(const std::string& name) {
+    if (!hasGameScene(name)) return false;
+    bk::Director& director = bk::Director::getInstance();
+    // Folders of two scenes hold files of the same name: only the new scene's are searched.
+    director.files().setSearchPaths({});
+    useContentSearchPaths(director.files(), name);
+    director.replaceSceneWithFade(createGameScene(name), kSwitchFade);
+    return true;
 }

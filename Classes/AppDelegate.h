@@ -14,6 +14,10 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
+    // Another scene of the table in place of the running one, found through its own content
+    // folders ahead of the shared ones, as if it had been the first. False for an unknown name.
+    bool switchToScene(const std::string& name);
+
 private:
     std::string firstScene_;
 };

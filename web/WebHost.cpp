@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "GameScenes.h"
 #include "HostParts.h"
 #include "NoteOverlay.h"
 #include "PausedFrame.h"
@@ -19,6 +20,7 @@
 #include "RegisterGameScenes.h"
 #include "SceneFit.h"
 #include "SceneRegistry.h"
+#include "SceneSwitch.h"
 #include "WebMessages.h"
 #include "WebOptions.h"
 #include "WebPage.h"
@@ -55,12 +57,13 @@ private:
 
 public:
     void showNote(host::Note note);
+    void switchScene(const std::string& name);
 
 private:
     void drawNote();
 
     std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<Application> app_;
+    std::unique_ptr<AppDelegate> app_;
     long frame_ = 0;
     double lastTime_ = 0;
     Lifecycle lifecycle_;
@@ -71,6 +74,10 @@ private:
     host::NoteOverlay note_;
     host::PausedFrame pausedFrame_;
     std::string language_ = "en";
+    SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
+                                 bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
+                                 app_->switchToScene(name);
+                             }};
 };
 
 bool WebHost::start(const WebOptions& options) {
@@ -141,6 +148,7 @@ void WebHost::frame() {
     lastTime_ = now;
     followCanvasShape();
     pollEvents();
+    sceneSwitch_.poll();
     director.mainLoop(dt);
     renderer_->beginFrame();
     director.drawScene(*renderer_);
@@ -154,6 +162,14 @@ void WebHost::showNote(host::Note note) {
     const std::string text = host::noteText(note, language_, "Downloads");
     bk::log("web: note \"%s\"", text.c_str());
     note_.show(text, language_ == "zh-Hans" ? "yh.ttf" : "ws.ttf", emscripten_get_now() / 1000);
+}
+
+void WebHost::switchScene(const std::string& name) {
+    if (!app_ || !hasGameScene(name)) {
+        bk::log("web: no scene \"%s\" to switch to", name.c_str());
+        return;
+    }
+    if (!sceneSwitch_.request(name)) bk::log("web: the scene %s waits for its files", name.c_str());
 }
 
 void WebHost::drawNote() {
@@ -239,6 +255,10 @@ extern "C" {
 // The page's clipboard refused a write it had taken on.
 EMSCRIPTEN_KEEPALIVE void brakkel_clipboard_failed() {
     if (bk::web::theHost) bk::web::theHost->showNote(bk::host::Note::NotCopied);
+}
+// Another scene in place of the running one, once its files are there.
+EMSCRIPTEN_KEEPALIVE void brakkel_switch_scene(const char* name) {
+    if (bk::web::theHost && name) bk::web::theHost->switchScene(name);
 }
 EMSCRIPTEN_KEEPALIVE int brakkel_setting_int(const char* key, int fallback) {
     bk::Director* director = bk::Director::instanceIfAlive();

@@ -34,6 +34,10 @@ EM_JS(int, bk_open_tab, (const char* address), {
     var page = Module["brakkel"];
     return page && page.openTab ? page.openTab(UTF8ToString(address)) : 0;
 });
+EM_JS(int, bk_scene_ready, (const char* scene), {
+    var page = Module["brakkel"];
+    return page && page.sceneReady ? page.sceneReady(UTF8ToString(scene)) : 1;
+});
 EM_JS(void, bk_page_state, (int started), {
     var page = Module["brakkel"];
     if (page && page.state) page.state(started ? "started" : "failed");
@@ -75,6 +79,10 @@ bool copyToClipboard(const std::string& text) {
 
 bool openInNewTab(const std::string& address) {
     return bk_open_tab(address.c_str()) != 0;
+}
+
+bool sceneContentReady(const std::string& scene) {
+    return bk_scene_ready(scene.c_str()) != 0;
 }
 
 void pageStarted() {

@@ -22,6 +22,9 @@ void offerDownload(const std::string& path, const std::string& downloadName);
 bool copyToClipboard(const std::string& text);
 // Opens `address` in a new tab; false when the browser blocked it.
 bool openInNewTab(const std::string& address);
+// Whether every content package the scene needs is in the file system; when not, the page
+// fetches them ahead of the others.
+bool sceneContentReady(const std::string& scene);
 // The first frame is drawn, or the game could not start: the page's loading line goes.
 void pageStarted();
 void pageFailed();

@@ -11,6 +11,12 @@ listings). A NUL byte in the path, raw or as %00, or a backslash is 400. The Hos
 name the loopback (127.0.0.1, localhost or [::1], any port): any other, or none, is 403
 Forbidden, so a page whose name was rebound to 127.0.0.1 cannot read this one. Each refusal is
 one line on standard error, --quiet or not.
+
+A file with a Brotli (NAME.br) or gzip (NAME.gz) twin beside it is answered with the twin when
+the request's Accept-Encoding takes that coding (Brotli first), with Content-Encoding and
+Vary: Accept-Encoding. A name carrying a content hash (NAME-0123456789ab.EXT, as web/site.py
+names them) may be kept for good (Cache-Control: public, max-age=31536000, immutable); any other
+file, index.html and sw.js among them, is checked again on each use (no-cache).
 """
 import argparse
 import functools
@@ -25,6 +31,27 @@ import urllib.parse
 SITE = pathlib.Path(__file__).resolve().parent.parent / "build" / "web" / "site"
 
 LOOPBACK_HOST = re.compile(r"(127\.0\.0\.1|localhost|\[::1\])(:[0-9]{1,5})?")
+HASHED = re.compile(r".*-[0-9a-f]{12}\.[A-Za-z0-9]+")
+TWINS = (("br", ".br"), ("gzip", ".gz"))  # in the order of preference
+KEEP_FOR_GOOD = "public, max-age=31536000, immutable"
+
+
+def accepted_codings(header):
+    """The content codings an Accept-Encoding header takes (q above 0), lower case."""
+    codings = set()
+    for item in (header or "").split(","):
+        name, _, params = item.strip().partition(";")
+        q = 1.0
+        for param in params.split(";"):
+            key, _, value = param.strip().partition("=")
+            if key.strip().lower() == "q":
+                try:
+                    q = float(value)
+                except ValueError:
+                    q = 0.0
+        if name and q > 0:
+            codings.add(name.strip().lower())
+    return codings
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -33,11 +60,15 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".wasm": "application/wasm",
         ".js": "text/javascript",
         ".data": "application/octet-stream",
+        ".pack": "application/octet-stream",
+        ".webmanifest": "application/manifest+json",
     }
 
     def end_headers(self):
-        # A rebuilt page is picked up by a reload.
-        self.send_header("Cache-Control", "no-cache")
+        # A rebuilt page is picked up by a reload; a hashed name never changes its content.
+        self.send_header("Cache-Control", getattr(self, "cache_control", "no-cache"))
+        if getattr(self, "vary", False):
+            self.send_header("Vary", "Accept-Encoding")
         super().end_headers()
 
     def log_message(self, format, *args):  # noqa: A002 (the base class's name)
@@ -74,12 +105,50 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
                 return http.HTTPStatus.NOT_FOUND, "it leads out of the site"
         return None
 
+    def inside(self, path):
+        root = os.path.realpath(self.directory)
+        return os.path.commonpath([root, os.path.realpath(path)]) == root
+
     def send_head(self):
+        self.cache_control, self.vary = "no-cache", False
         problem = self.refusal()
         if problem:
             self.refuse(*problem)
             return None
+        path = self.translate_path(self.path)
+        if os.path.isdir(path) and urllib.parse.urlsplit(self.path).path.endswith("/"):
+            path = os.path.join(path, "index.html")
+        if not os.path.isfile(path):
+            return super().send_head()
+        if HASHED.fullmatch(os.path.basename(path)):
+            self.cache_control = KEEP_FOR_GOOD
+        twins = [(coding, path + suffix) for coding, suffix in TWINS
+                 if os.path.isfile(path + suffix) and self.inside(path + suffix)]
+        self.vary = bool(twins)
+        accepted = accepted_codings(self.headers.get("Accept-Encoding"))
+        for coding, twin in twins:
+            if coding in accepted:
+                return self.send_twin(path, twin, coding)
         return super().send_head()
+
+    def send_twin(self, path, twin, coding):
+        try:
+            f = open(twin, "rb")
+        except OSError:
+            self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")
+            return None
+        try:
+            stat = os.fstat(f.fileno())
+            self.send_response(http.HTTPStatus.OK)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", coding)
+            self.send_header("Content-Length", str(stat.st_size))
+            self.send_header("Last-Modified", self.date_time_string(stat.st_mtime))
+            self.end_headers()
+            return f
+        except Exception:
+            f.close()
+            raise
 
     def list_directory(self, path):
         self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneSwitch.h"
 #include "WebMessages.h"
 #include "WebOptions.h"
 
@@ -99,3 +100,31 @@ TEST(WebMessages, EachShareIsAnsweredOnceAndTheDesktopsAnswersStillCome) {
 }
 
 }  // namespace
+
+TEST(SceneSwitch, WaitsForTheScenesFilesAndTheLastAskedWins) {
+    std::set<std::string> arrived{"main"};
+    std::vector<std::string> asked, switched;
+    bk::web::SceneSwitch sceneSwitch(
+        [&](const std::string& scene) {
+            asked.push_back(scene);
+            return arrived.count(scene) > 0;
+        },
+        [&](const std::string& scene) { switched.push_back(scene); });
+
+    EXPECT_TRUE(sceneSwitch.request("main"));  // there: at once
+    EXPECT_EQ(switched, std::vector<std::string>{"main"});
+
+    EXPECT_FALSE(sceneSwitch.request("pellix"));
+    EXPECT_FALSE(sceneSwitch.request("drimble"));  // asked later: replaces the held one
+    sceneSwitch.poll();
+    EXPECT_EQ(sceneSwitch.held(), "drimble");
+    arrived.insert("pellix");
+    sceneSwitch.poll();
+    EXPECT_EQ(switched.size(), 1u) << "the switch no longer asked for went";
+    arrived.insert("drimble");
+    sceneSwitch.poll();
+    sceneSwitch.poll();
+    EXPECT_EQ(switched, (std::vector<std::string>{"main", "drimble"}));
+    EXPECT_EQ(sceneSwitch.held(), "");
+    EXPECT_EQ(asked.back(), "drimble");
+}

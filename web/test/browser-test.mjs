@@ -1,9 +1,12 @@
-// Opens the built page in headless Chromium and checks what a player would: the title is drawn,
-// a tap starts the run, another scene starts from the address, and the coins survive a reload.
+// Opens the built page in headless Chromium and checks what a player would: the title is drawn
+// before the other scenes' content has come, a tap starts the run, another scene starts from the
+// address, a switch waits for its scene's files, the coins survive a reload, and a second visit
+// starts offline.
 // Screenshots go to the folder given (build/web/test), to be looked at.
 //
 //   node web/test/browser-test.mjs http://127.0.0.1:PORT/ build/web/test
 import { execFileSync } from 'node:child_process';
+import { get as httpGet } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -126,6 +129,7 @@ const browser = await chromium.launchPersistentContext(profile, {
 });
 
 const logs = [];
+const logged = (text) => logs.some((line) => line.includes(text));
 async function open(path) {
   const page = browser.pages()[0] || (await browser.newPage());
   page.removeAllListeners('console');
@@ -161,7 +165,41 @@ try {
   const blank = decodePng(await blankPage.screenshot());
   await blankPage.close();
 
-  let page = await open('./');
+  // The title comes with the engine, the shared content and its own; the side scenes' and the
+  // Chinese font's packages are held back here until the title is up.
+  const heldBack = /content-(drimble|pellix|tundrel|zh)-[0-9a-f]+\.pack$/;
+  const released = {};
+  const release = {};
+  for (const name of ['drimble', 'pellix', 'tundrel', 'zh']) {
+    released[name] = new Promise((done) => { release[name] = done; });
+  }
+  let page = browser.pages()[0] || (await browser.newPage());
+  const asked = [];
+  await page.route(heldBack, async (route) => {
+    const name = route.request().url().match(heldBack)[1];
+    asked.push(name);
+    await released[name];
+    await route.continue();
+  });
+  page = await open('./');
+  const atStart = await page.evaluate(() => document.documentElement.dataset.packagesAtStart);
+  check(atStart.split(' ').sort().join(' ') === 'main shared',
+        `the title waited only for its own and the shared content (${atStart})`);
+  // A switch to a scene whose files are still held waits, the title going on, then runs.
+  await page.evaluate(() => Module.ccall('brakkel_switch_scene', null, ['string'], ['pellix']));
+  await frames(page, 30);
+  check(logged('the scene pellix waits for its files') && !logged('to the scene pellix'),
+        `a switch to a scene whose files are on their way waits (held: ${asked.join(' ')})`);
+  for (const name of Object.keys(release)) release[name]();
+  await page.waitForFunction(() => document.documentElement.dataset.content === 'all', null,
+                             { timeout: 60000 });
+  await frames(page, 90);
+  const switched = await shot(page, 'switched-to-pellix');
+  check(logged('to the scene pellix') && colourCount(switched) > 8,
+        'the switch runs once the scene\'s files are in');
+  await page.unroute(heldBack);
+
+  page = await open('./');
   await frames(page, 90);  // the title's entrance
   const title = await shot(page, 'title');
   check(colourCount(title) > 40, `the title is drawn (${colourCount(title)} colours)`);
@@ -181,7 +219,6 @@ try {
                                                          configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
-  const logged = (text) => logs.some((line) => line.includes(text));
   await setHidden(true);
   await frames(page, 5);
   await setHidden(false);
@@ -275,10 +312,70 @@ try {
 
   for (const scene of ['pellix', 'drimble', 'tundrel']) {
     page = await open(`./?scene=${scene}`);
+    const first = await page.evaluate(() => document.documentElement.dataset.packagesAtStart);
+    check(first.split(' ').sort().join(' ') === [scene, 'shared'].sort().join(' '),
+          `${scene} waited only for its own and the shared content (${first})`);
     await frames(page, 90);
     const picture = await shot(page, scene);
     check(colourCount(picture) > 8 && changedShare(picture, blank) > 0.3, `${scene} is drawn`);
+    await page.waitForFunction(() => document.documentElement.dataset.content === 'all', null,
+                               { timeout: 60000 });
+    check((await page.evaluate(() => document.documentElement.dataset.packages)).includes('main'),
+          `after ${scene}'s start the main game's content arrives`);
   }
+  const missing = logs.filter((line) => /files: .* not found/.test(line));
+  check(missing.length === 0, `no scene looked for a file that was not there (${missing.slice(0, 3).join('; ')})`);
+
+  // A second visit with the network off: the title from the offline copy.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await browser.setOffline(true);
+  try {
+    const offline = await open('./');
+    await frames(offline, 60);
+    const picture = await shot(offline, 'title-offline');
+    const kept = await offline.evaluate(() => navigator.serviceWorker.controller !== null);
+    check(kept && colourCount(picture) > 40, 'with the network off the title still appears');
+  } finally {
+    await browser.setOffline(false);
+  }
+
+  // On the wire: Brotli when asked; the page names its manifest, and the manifest its icons.
+  const fetchRaw = (path, headers) => new Promise((done, fail) => {
+    httpGet(new URL(path, address), { headers }, (reply) => {
+      const parts = [];
+      reply.on('data', (part) => parts.push(part));
+      reply.on('end', () => done({ reply, body: Buffer.concat(parts) }));
+    }).on('error', fail);
+  });
+  const index = (await fetchRaw('./', {})).body.toString();
+  const wasm = index.match(/"brakkel\.wasm":"([^"]+)"/)[1];
+  const packed = await fetchRaw(wasm, { 'Accept-Encoding': 'gzip, deflate, br' });
+  check(packed.reply.headers['content-encoding'] === 'br' &&
+        /immutable/.test(packed.reply.headers['cache-control']),
+        `the WebAssembly comes in Brotli, kept for good (${packed.body.length} bytes)`);
+  const manifestName = index.match(/<link rel="manifest" href="([^"]+)"/)[1];
+  const manifest = JSON.parse((await fetchRaw(manifestName, {})).body.toString());
+  const icons = [];
+  for (const icon of manifest.icons || []) {
+    const { reply, body } = await fetchRaw(icon.src, {});
+    const size = reply.statusCode === 200 ? decodePng(body).width : 0;
+    icons.push(`${icon.sizes}:${size}`);
+  }
+  check(manifest.name === 'Brakkel' && manifest.display === 'standalone' &&
+        manifest.orientation === 'portrait' && icons.join(' ') === '192x192:192 512x512:512',
+        `the manifest names the game and its icons (${icons.join(' ')})`);
+
+  // Where the browser shares files, a shared picture goes to its share sheet.
+  const sheet = await page.evaluate(async () => {
+    let shared = null;
+    navigator.canShare = (data) => Boolean(data.files);
+    navigator.share = (data) => { shared = data; return Promise.resolve(); };
+    FS.writeFile('/data/share.jpg', new Uint8Array([0xff, 0xd8, 1, 0xff, 0xd9]));
+    Module.brakkel.offerDownload('/data/share.jpg', 'share.jpg');
+    await new Promise((done) => setTimeout(done, 50));
+    return shared && shared.files ? `${shared.files[0].name} ${shared.files[0].size}` : 'nothing';
+  });
+  check(sheet === 'share.jpg 5', `a picture goes to the share sheet where there is one (${sheet})`);
 } catch (error) {
   failures.push(String(error && error.stack || error));
 } finally {

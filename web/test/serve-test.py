@@ -38,6 +38,14 @@ def make_site(top):
     os.symlink(outside, site / "outdir")
     os.symlink(outside / "index.html", site / "escape" / "index.html")
     os.symlink("index.html", site / "in.html")  # stays inside: served
+    # Compressed twins (their bytes stand in: the server never reads them).
+    (site / "game-0123456789ab.wasm").write_bytes(b"\0asm plain")
+    (site / "game-0123456789ab.wasm.br").write_bytes(b"brotli twin")
+    (site / "game-0123456789ab.wasm.gz").write_bytes(b"gzip twin")
+    (site / "index.html.br").write_bytes(b"brotli page")
+    (site / "sw.js").write_text("// worker")
+    (site / "leak.js").write_text("plain")
+    os.symlink(outside / "secret.txt", site / "leak.js.br")  # a twin leading out: never used
     return site
 
 
@@ -66,12 +74,22 @@ def raw(port, request):
     return (int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0), body, head
 
 
-def get(port, path, host=None, method="GET"):
+def get(port, path, host=None, method="GET", encoding=None):
     host = f"127.0.0.1:{port}" if host is None else host
     request = f"{method} ".encode() + path + b" HTTP/1.1\r\n"
     if host != "":
         request += b"Host: " + host.encode() + b"\r\n"
+    if encoding is not None:
+        request += b"Accept-Encoding: " + encoding.encode() + b"\r\n"
     return raw(port, request + b"Connection: close\r\n\r\n")
+
+
+def header(head, name):
+    for line in head.split(b"\r\n")[1:]:
+        key, _, value = line.partition(b":")
+        if key.strip().lower() == name.lower().encode():
+            return value.strip().decode()
+    return None
 
 
 def main():
@@ -107,6 +125,32 @@ def run_checks(port, secret):
     conn.request("GET", "/index.html")
     check("http.client sees the page", conn.getresponse().status == 200)
     conn.close()
+
+    # The compressed twin the request takes, Brotli first; the file itself for any other.
+    for encoding, body_wanted, coding in (
+            ("br", b"brotli twin", "br"), ("gzip, deflate, br", b"brotli twin", "br"),
+            ("gzip", b"gzip twin", "gzip"), ("br;q=0, gzip;q=0.5", b"gzip twin", "gzip"),
+            (None, b"\0asm plain", None), ("identity", b"\0asm plain", None),
+            ("BR", b"brotli twin", "br")):
+        status, body, head = get(port, b"/game-0123456789ab.wasm", encoding=encoding)
+        check(f"Accept-Encoding {encoding!r} gets {coding or 'the file itself'}",
+              status == 200 and body == body_wanted and header(head, "Content-Encoding") == coding
+              and header(head, "Vary") == "Accept-Encoding"
+              and header(head, "Content-Type") == "application/wasm"
+              and header(head, "Content-Length") == str(len(body_wanted)), f"{status} {head!r}")
+    status, body, head = get(port, b"/", encoding="br")
+    check("the page's own twin", body == b"brotli page" and header(head, "Content-Encoding") == "br")
+    status, body, head = get(port, b"/leak.js", encoding="br")
+    check("a twin leading out of the site is not used",
+          status == 200 and body == b"plain" and SECRET not in body, f"{status} {body!r}")
+
+    # Hashed names are kept for good; the page, its worker and the rest are checked each time.
+    for path, wanted in ((b"/game-0123456789ab.wasm", "public, max-age=31536000, immutable"),
+                         (b"/", "no-cache"), (b"/index.html", "no-cache"), (b"/sw.js", "no-cache"),
+                         (b"/brakkel.wasm", "no-cache")):
+        status, _, head = get(port, path, encoding="br")
+        check(f"{path!r} is {wanted}", status == 200 and header(head, "Cache-Control") == wanted,
+              f"{status} {header(head, 'Cache-Control')!r}")
 
     # Nothing from beside the site, whichever way it is asked for.
     for path in (b"/out.txt", b"/outdir/secret.txt", b"/outdir/", b"/outdir", b"/escape/",

@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""Makes the files to serve (build/web/site) from the linked page (build/web/page/web):
+
+- the content in packages, one per scene and one of what every scene uses, so the page fetches
+  only the first scene's before it starts and the others while it plays;
+- every file that changes with a build named by its content's hash, so it can be kept for good;
+- index.html with the build's table (files, packages) inlined, the service worker (sw.js) that
+  keeps every file for offline visits, the web app manifest and its icons;
+- a Brotli (.br) and a gzip (.gz) twin of each file that compresses, for serve.py or any server.
+
+    web/site.py PAGE_DIR SITE_DIR [--jobs N]
+"""
+import argparse
+import concurrent.futures
+import gzip
+import hashlib
+import json
+import os
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CONTENT = ROOT / "content"
+DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"  # the labels' default
+
+# The content packages. A file goes to the first package whose list names it (a folder ends
+# with "/"). "scenes" are the scenes that need the package before they start ("*": every
+# scene); "lang", when set, limits that to one language. Every package arrives in the end.
+PACKAGES = [
+    # The Chinese font is large and only read in Chinese.
+    {"name": "zh", "scenes": "*", "lang": "zh-Hans", "files": ["publish/yh.ttf"]},
+    # What the start-up and the host read in every scene: the music, the texts, the notes' font.
+    {"name": "shared", "scenes": "*",
+     "files": ["publish/bgm.mp3", "publish/Strings.plist", "publish/ws.ttf", DEFAULT_FONT]},
+    {"name": "drimble", "scenes": ["drimble"], "files": ["drimble/"]},
+    {"name": "pellix", "scenes": ["pellix"], "files": ["pellix/"]},
+    {"name": "tundrel", "scenes": ["tundrel"], "files": ["tundrel/"]},
+    {"name": "main", "scenes": ["main"], "files": ["publish/"]},
+]
+# Content folders the page leaves out (the desktop's engine demonstration).
+LEFT_OUT = ["sample/"]
+
+COMPRESSED = {".html", ".js", ".wasm", ".json", ".webmanifest", ".pack", ".txt", ".css", ".svg"}
+THEME = "#0b1d33"  # the page's background and theme-color
+
+
+def short_hash(data):
+    return hashlib.sha256(data).hexdigest()[:12]
+
+
+def content_files():
+    """(path in the page's file system, file on disk) for every content file and the font."""
+    files = []
+    for path in sorted(CONTENT.rglob("*")):
+        rel = path.relative_to(CONTENT).as_posix()
+        if path.is_file() and not any(part.startswith(".") for part in rel.split("/")):
+            files.append((rel, path))
+    files.append((DEFAULT_FONT, pathlib.Path(DEFAULT_FONT)))
+    return files
+
+
+def package_of(rel):
+    if any(rel.startswith(prefix) for prefix in LEFT_OUT):
+        return None
+    for package in PACKAGES:
+        for entry in package["files"]:
+            if rel == entry or (entry.endswith("/") and rel.startswith(entry)):
+                return package["name"]
+    sys.exit(f"web/site.py: {rel} is in no package; add it to PACKAGES")
+
+
+def pack(members):
+    """A package: the length of its index, the index ([[path, size], ...] as JSON), the bytes.
+    Paths are the page's: content under /content, absolute ones as they are."""
+    index, blobs = [], []
+    for rel, path in members:
+        data = path.read_bytes()
+        index.append([rel if rel.startswith("/") else "/content/" + rel, len(data)])
+        blobs.append(data)
+    head = json.dumps(index, separators=(",", ":")).encode()
+    return struct.pack("<I", len(head)) + head + b"".join(blobs)
+
+
+def hashed_name(stem, suffix, data):
+    return f"{stem}-{short_hash(data)}{suffix}"
+
+
+# --- icons: the desktop icon, resampled (PNG in and out with the standard library) -----------
+
+def read_png(path):
+    data = path.read_bytes()
+    at, chunks, width = 8, [], 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour != 6 or interlace:
+                sys.exit(f"web/site.py: {path} must be 8-bit RGBA, not interlaced")
+        elif kind == b"IDAT":
+            chunks.append(body)
+        at += 12 + length
+    raw = zlib.decompress(b"".join(chunks))
+    stride, rows, prev = width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + ((a + b) >> 1)) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, rows
+
+
+def resized_png(source, size):
+    """The picture at size x size, by bilinear sampling over premultiplied colour."""
+    width, height, rows = read_png(source)
+
+    def pixel(x, y):
+        r = rows[y]
+        return r[x * 4:x * 4 + 4]
+
+    out = bytearray()
+    for y in range(size):
+        out.append(0)
+        fy = min(max((y + 0.5) * height / size - 0.5, 0), height - 1)
+        y0, ty = int(fy), fy - int(fy)
+        y1 = min(y0 + 1, height - 1)
+        for x in range(size):
+            fx = min(max((x + 0.5) * width / size - 0.5, 0), width - 1)
+            x0, tx = int(fx), fx - int(fx)
+            x1 = min(x0 + 1, width - 1)
+            acc = [0.0] * 4
+            for px, py, w in ((x0, y0, (1 - tx) * (1 - ty)), (x1, y0, tx * (1 - ty)),
+                              (x0, y1, (1 - tx) * ty), (x1, y1, tx * ty)):
+                p = pixel(px, py)
+                alpha = p[3] * w
+                acc[0] += p[0] * alpha
+                acc[1] += p[1] * alpha
+                acc[2] += p[2] * alpha
+                acc[3] += alpha
+            a = acc[3]
+            out += bytes([round(acc[0] / a) if a else 0, round(acc[1] / a) if a else 0,
+                          round(acc[2] / a) if a else 0, min(255, round(a))])
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(out), 9)) + chunk(b"IEND", b""))
+
+
+# --- compression ----------------------------------------------------------------------------
+
+HASHED = re.compile(r".*-[0-9a-f]{12}\.[a-z]+")
+
+
+def twins(path):
+    """The .br and .gz twins of one file; kept from an earlier build when its name is a hash."""
+    data = path.read_bytes()
+    made = []
+    fresh = not HASHED.fullmatch(path.name)
+    br = path.with_name(path.name + ".br")
+    if fresh or not br.exists():
+        subprocess.run(["brotli", "-q", "11", "-f", "-o", str(br), str(path)], check=True)
+    made.append(br)
+    gz = path.with_name(path.name + ".gz")
+    if fresh or not gz.exists():
+        gz.write_bytes(gzip.compress(data, 9, mtime=0))
+    made.append(gz)
+    return made
+
+
+def write_if_changed(path, data):
+    if not path.exists() or path.read_bytes() != data:
+        path.write_bytes(data)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("page", type=pathlib.Path)
+    parser.add_argument("site", type=pathlib.Path)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    args = parser.parse_args()
+    site = args.site
+    site.mkdir(parents=True, exist_ok=True)
+    keep = set()
+
+    def put(name, data):
+        write_if_changed(site / name, data)
+        keep.add(name)
+        return name
+
+    # The content packages, in the order the page fetches those it does not need first.
+    grouped = {package["name"]: [] for package in PACKAGES}
+    for rel, path in content_files():
+        name = package_of(rel)
+        if name:
+            grouped[name].append((rel, path))
+    packages = []
+    for package in PACKAGES:
+        data = pack(grouped[package["name"]])
+        packages.append({"name": package["name"], "file": put(hashed_name("content-" + package["name"], ".pack", data), data),
+                         "bytes": len(data), "scenes": package["scenes"], "lang": package.get("lang")})
+
+    # The engine and the game.
+    wasm = (args.page / "brakkel.wasm").read_bytes()
+    script = (args.page / "brakkel.js").read_bytes()
+    files = {"brakkel.wasm": put(hashed_name("brakkel", ".wasm", wasm), wasm),
+             "brakkel.js": put(hashed_name("brakkel", ".js", script), script)}
+
+    # The icons and the manifest.
+    icon = ROOT / "desktop" / "brakkel.png"
+    icons = []
+    for size in (192, 512):
+        data = resized_png(icon, size)
+        icons.append({"src": put(hashed_name(f"icon-{size}", ".png", data), data),
+                      "sizes": f"{size}x{size}", "type": "image/png", "purpose": "any"})
+    files["icon.png"] = put(hashed_name("icon", ".png", icon.read_bytes()), icon.read_bytes())
+    manifest = json.dumps({
+        "name": "Brakkel", "short_name": "Brakkel", "start_url": "./", "scope": "./",
+        "display": "standalone", "orientation": "portrait",
+        "background_color": THEME, "theme_color": THEME, "icons": icons,
+    }, indent=2).encode() + b"\n"
+    files["manifest"] = put(hashed_name("manifest", ".webmanifest", manifest), manifest)
+
+    version = short_hash(json.dumps([files, packages], sort_keys=True).encode())
+    build = {"version": version, "files": files, "packages": packages}
+
+    # The page, with the build's table and its hashed script.
+    page = (args.page / "brakkel.html").read_text()
+    for marker in ("/*BRAKKEL-BUILD*/null", 'src="brakkel.js"', "BRAKKEL-MANIFEST", "BRAKKEL-ICON"):
+        if marker not in page:
+            sys.exit(f"web/site.py: the page has no {marker}")
+    page = (page.replace("/*BRAKKEL-BUILD*/null", json.dumps(build, separators=(",", ":")))
+            .replace('src="brakkel.js"', f'src="{files["brakkel.js"]}"')
+            .replace("BRAKKEL-MANIFEST", files["manifest"]).replace("BRAKKEL-ICON", files["icon.png"]))
+    put("index.html", page.encode())
+
+    # The service worker keeps every file of this build under a name made of its hashes.
+    worker = (ROOT / "web" / "sw.js").read_text()
+    every = ["./"] + sorted(set(files.values()) | {p["file"] for p in packages} | {i["src"] for i in icons})
+    worker = worker.replace("/*BRAKKEL-SW*/null", json.dumps({"version": version, "files": every}))
+    put("sw.js", worker.encode())
+
+    # Twins, and nothing left from earlier builds.
+    compressible = [site / name for name in sorted(keep) if pathlib.Path(name).suffix in COMPRESSED]
+    with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
+        for made in pool.map(twins, compressible):
+            keep.update(path.name for path in made)
+    for path in site.iterdir():
+        if path.is_file() and path.name not in keep and path.name != "links.json":
+            path.unlink()
+    total = sum(p["bytes"] for p in packages)
+    first = sum(p["bytes"] for p in packages if p["scenes"] == "*" and not p["lang"] or p["scenes"] == ["main"])
+    print(f"web: the page is in {site} (WebAssembly {len(wasm) // 1024} KiB, content {total // 1024} KiB "
+          f"in {len(packages)} packages, {first // 1024} KiB of it before the title)")
+
+
+if __name__ == "__main__":
+    main()
