@@ -210,13 +210,14 @@ TEST_P(Labels, MissingFontFallsBackToTheDefaultWithOneLogLine) {
     EXPECT_EQ(empty->getTexture(), nullptr);
 }
 
-// A damaged font file (cut in half) draws no text and is told once, at whatever sizes it is
-// asked for.
+// A damaged font file (cut inside its table directory) draws no text and is told once, at
+// whatever sizes it is asked for. (Cut in half, the small cut-down font still opens: FreeType
+// takes a truncated glyph table.)
 TEST_P(Labels, DamagedFontIsLoggedOnceAndDrawsNothing) {
     bk::testing::TempDir dir;
     const std::string font = dir / ("half-" + std::to_string(int(GetParam())) + ".ttf");
     std::filesystem::copy_file(std::string(BK_CONTENT_DIR) + "/publish/ws.ttf", font);
-    std::filesystem::resize_file(font, std::filesystem::file_size(font) / 2);
+    std::filesystem::resize_file(font, 64);
     auto small = LabelTTF::create("Hi", font, 12);
     auto large = LabelTTF::create("Hi", font, 30);
     large->setString("Hello");
@@ -229,7 +230,8 @@ TEST_P(Labels, DamagedFontIsLoggedOnceAndDrawsNothing) {
 TEST_P(Labels, ChineseTextRendersAndWrapsWithoutSpaces) {
     const std::string font = std::string(BK_CONTENT_DIR) + "/publish/yh.ttf";
     if (!std::filesystem::exists(font)) GTEST_SKIP() << "no CJK font at " << font;
-    const std::string text = "你好世界，今天天气很好";
+    // One the game draws: the font holds only the characters of the game's texts.
+    const std::string text = "你觉得你能走多远？这才刚刚开始！";
     auto line = LabelTTF::create(text, font, 20);
     const Size one = line->getContentSize();
     EXPECT_GT(one.width, 20 * 8);  // about one em a character
