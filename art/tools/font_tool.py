@@ -3,9 +3,8 @@
 
   font_tool.py extract IN.(ttf|otf|ttc) INDEX OUT.ttf
       Writes face INDEX of a font collection as a standalone font file
-      (a plain font file is copied with INDEX 0).
-  font_tool.py covers FONT TEXTFILE
-      Fails, listing them, when characters of TEXTFILE have no glyph in FONT.
+      (a plain font file is copied with INDEX 0). font_subset.py then cuts
+      it down to what the content draws.
 """
 import struct
 import sys
@@ -67,7 +66,7 @@ def extract(path, index, out):
         data = f.read()
     faces = read_faces(data)
     if data[:4] != b"ttcf" and index == 0:
-        # A single font is copied byte for byte (its licence may forbid modified copies).
+        # A single font is copied as it is.
         with open(out, "wb") as f:
             f.write(data)
         return
@@ -78,50 +77,10 @@ def extract(path, index, out):
         f.write(write_font(version, tables))
 
 
-def cmap_chars(data):
-    _, tables = read_tables(data, read_faces(data)[0])
-    cmap = next((body for tag, _, body in tables if tag == b"cmap"), None)
-    if cmap is None:
-        return set()
-    chars = set()
-    (count,) = struct.unpack(">H", cmap[2:4])
-    for i in range(count):
-        _, _, start = struct.unpack(">HHI", cmap[4 + 8 * i:12 + 8 * i])
-        (fmt,) = struct.unpack(">H", cmap[start:start + 2])
-        if fmt == 4:
-            (segs2,) = struct.unpack(">H", cmap[start + 6:start + 8])
-            segs = segs2 // 2
-            ends = struct.unpack(">%dH" % segs, cmap[start + 14:start + 14 + segs2])
-            starts_at = start + 16 + segs2
-            starts = struct.unpack(">%dH" % segs, cmap[starts_at:starts_at + segs2])
-            for lo, hi in zip(starts, ends):
-                if lo != 0xFFFF:
-                    chars.update(range(lo, hi + 1))
-        elif fmt == 12:
-            (groups,) = struct.unpack(">I", cmap[start + 12:start + 16])
-            for g in range(groups):
-                at = start + 16 + 12 * g
-                lo, hi, _ = struct.unpack(">III", cmap[at:at + 12])
-                chars.update(range(lo, hi + 1))
-    return chars
-
-
-def covers(font_path, text_path):
-    with open(font_path, "rb") as f:
-        have = cmap_chars(f.read())
-    with open(text_path, encoding="utf-8") as f:
-        text = f.read()
-    missing = sorted({c for c in text if c not in "\t\r\n" and ord(c) not in have})
-    if missing:
-        sys.exit("%s lacks glyphs for: %s" % (font_path, " ".join(missing)))
-
-
 def main():
     args = sys.argv[1:]
     if len(args) == 4 and args[0] == "extract":
         extract(args[1], int(args[2]), args[3])
-    elif len(args) == 3 and args[0] == "covers":
-        covers(args[1], args[2])
     else:
         sys.exit(__doc__)
 

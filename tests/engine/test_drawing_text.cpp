@@ -214,7 +214,8 @@ TEST_P(Labels, MissingFontFallsBackToTheDefaultWithOneLogLine) {
 // asked for.
 TEST_P(Labels, DamagedFontIsLoggedOnceAndDrawsNothing) {
     bk::testing::TempDir dir;
-    // The second opens without complaint from the library when cut: its glyphs come first.
+    // Cut in half, each still opens without complaint from the library: its directory is at the
+    // front, and the glyphs the cut spared still draw.
     for (const char* source : {"publish/ws.ttf", "pellix/codefont.ttf"}) {
         SCOPED_TRACE(source);
         const std::string font = dir / (std::to_string(int(GetParam())) + "-" +
@@ -234,7 +235,8 @@ TEST_P(Labels, DamagedFontIsLoggedOnceAndDrawsNothing) {
 TEST_P(Labels, ChineseTextRendersAndWrapsWithoutSpaces) {
     const std::string font = std::string(BK_CONTENT_DIR) + "/publish/yh.ttf";
     if (!std::filesystem::exists(font)) GTEST_SKIP() << "no CJK font at " << font;
-    const std::string text = "你好世界，今天天气很好";
+    // One the game draws: the font holds only the characters of the game's texts.
+    const std::string text = "你觉得你能走多远？这才刚刚开始！";
     auto line = LabelTTF::create(text, font, 20);
     const Size one = line->getContentSize();
     EXPECT_GT(one.width, 20 * 8);  // about one em a character
