@@ -66,6 +66,9 @@ private:
     bool pollWindow();  // true when the window was closed
     bool playScript();  // true when the script quits
     void deliver(const TouchEvent& event, Lifecycle::Cause cause);
+    // --autoplay: the bot's touches of this frame; the player's first touch or key takes over.
+    void playAutoplay();
+    void handBack(const char* what);
     void liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint);
     void apply(Lifecycle::Change change);
     PointerTouches::View pointerView() const;
@@ -118,6 +121,7 @@ private:
     Clock::duration overlayWork_{};
     Clock::time_point overlaySince_{};
     int overlayFrames_ = 0;
+    std::unique_ptr<Autoplayer> autoplayer_;  // while the bot plays
     bool directorMade_ = false;
     bool shutDown_ = false;
 };
