@@ -69,6 +69,7 @@ bool DrimbleBot::runNow(const Drimble& scene) {
     if (!pointNode) return false;
     const Vec2 point = scene.convertToWorldSpace(pointNode->getPosition());
     const float stride = std::fabs(scene.getScrollSpeed()) * kFrame;
+    if (stride <= 0) return false;
 
     // Each ring's place relative to its group's centre, turned on frame by frame.
     struct Ring {
@@ -104,13 +105,29 @@ bool DrimbleBot::runNow(const Drimble& scene) {
     }
     lastRotation_ = std::move(rotations);
 
-    const auto clear = [&](int t, int k) {
-        for (const Ring& r : rings) {
-            const Vec2 at = r.centre + Vec2{0, -stride * static_cast<float>(k)} +
-                            r.offsetByFrame[static_cast<std::size_t>(t)];
-            if (at.distance(point) < kClearance) return false;
+    // blocked[t][k]: a ring is within reach of the point t frames ahead after k frames run. A
+    // ring t frames ahead blocks one span of k: where its height, lowered k strides, is within
+    // reach of the point's.
+    const std::size_t side = kHorizon + 1;
+    std::vector<char> blocked(side * side, 0);
+    for (const Ring& r : rings) {
+        for (int t = 0; t <= kHorizon; ++t) {
+            const Vec2 at = r.centre + r.offsetByFrame[static_cast<std::size_t>(t)];
+            const float dx = at.x - point.x;
+            if (std::fabs(dx) >= kClearance) continue;
+            const float reach = std::sqrt(kClearance * kClearance - dx * dx);
+            const float above = at.y - point.y;  // k strides bring it down to the point
+            const int from = std::max(0, static_cast<int>(std::floor((above - reach) / stride)));
+            const int to = std::min(t, static_cast<int>(std::ceil((above + reach) / stride)));
+            for (int k = from; k <= to; ++k) {
+                const float dy = above - stride * static_cast<float>(k);
+                if (dx * dx + dy * dy < kClearance * kClearance)
+                    blocked[static_cast<std::size_t>(t) * side + static_cast<std::size_t>(k)] = 1;
+            }
         }
-        return true;
+    }
+    const auto clear = [&](int t, int k) {
+        return !blocked[static_cast<std::size_t>(t) * side + static_cast<std::size_t>(k)];
     };
 
     // Standing still at k frames run is safe for good when no ring's circle passes the point.

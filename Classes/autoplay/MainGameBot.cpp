@@ -24,6 +24,23 @@ constexpr int kReplayAfter = 150;    // frames on the game-over panel before rep
 constexpr int kTitleWait = 30;       // frames on the title before the tap
 constexpr Vec2 kLeftHalf{60, 240}, kRightHalf{260, 240};
 
+// Movers filed by frame and angle: kBins bins round the globe; a point within kComfort of the
+// ship is never more than kBinsAround bins from it (the ship's circle is 92 points out and
+// movers land 70 points from the centre, so kComfort spans under 35 degrees there).
+constexpr int kBins = 24;
+constexpr int kBinsAround = 3;
+
+struct Near {
+    int mover;
+    Vec2 at;
+};
+
+std::size_t binOf(int t, Vec2 fromCentre) {
+    const float turn = std::atan2(fromCentre.y, fromCentre.x) / (2 * 3.14159265f) + 1.0f;
+    const int bin = static_cast<int>(turn * kBins) % kBins;
+    return static_cast<std::size_t>(t * kBins + bin);
+}
+
 struct Mover {
     Vec2 at, step;  // now, and its move a frame
     bool coin;
@@ -158,6 +175,21 @@ void MainGameBot::steer(const BrakkelMain& game, Hand& hand) {
         boxes.push_back(holder->convertToWorldSpace(box + Vec2{0, kTreasureBoxReach}));
     }
 
+    // Where each mover will be, frame by frame, kept only while it is near the ship's circle
+    // (and has not landed), filed by its angle round the globe: a plan's ship then looks at the
+    // few bins around its own angle.
+    const float circle = ship.distance(centre);
+    std::vector<std::vector<Near>> bins(static_cast<std::size_t>((kHorizon + 1) * kBins));
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+        for (int t = 1; t <= kHorizon; ++t) {
+            const Vec2 p = movers[i].at + movers[i].step * static_cast<float>(t);
+            const float r = p.distance(centre);
+            if (r < kGlobeHitDistance) break;  // landed: gone from then on
+            if (std::fabs(r - circle) > kComfort) continue;
+            bins[binOf(t, p - centre)].push_back({static_cast<int>(i), p});
+        }
+    }
+
     const Ship now{pivot->getRotation(), game.getTurnSpeed(), game.isSteeringLeft(),
                    game.isTouchHeld()};
     const float maxSpeed = game.getMaxTurnSpeed();
@@ -175,19 +207,23 @@ void MainGameBot::steer(const BrakkelMain& game, Hand& hand) {
             const Vec2 at = shipAt(centre, ship - centre, s.rotation - now.rotation);
             const float weight = 1.0f - 0.5f * static_cast<float>(t) / kHorizon;
             bool struck = false;
-            for (std::size_t i = 0; i < movers.size(); ++i) {
-                const Vec2 p = movers[i].at + movers[i].step * static_cast<float>(t);
-                if (p.distance(centre) < kGlobeHitDistance) continue;  // landed by then
-                const float d = p.distance(at);
-                if (movers[i].coin) {
-                    if (d < kCoinReach && !taken[i]) {
-                        taken[i] = 1;
-                        score += 3 * weight;
+            const std::size_t home = binOf(t, at - centre);
+            const std::size_t row = home - home % kBins;
+            for (int b = -kBinsAround; b <= kBinsAround; ++b) {
+                const std::size_t bin = row + (home - row + kBins + b) % kBins;
+                for (const Near& n : bins[bin]) {
+                    const float d = n.at.distance(at);
+                    const auto i = static_cast<std::size_t>(n.mover);
+                    if (movers[i].coin) {
+                        if (d < kCoinReach && !taken[i]) {
+                            taken[i] = 1;
+                            score += 3 * weight;
+                        }
+                    } else if (d < kNearMiss) {
+                        struck = true;
+                    } else if (d < kComfort) {
+                        score -= (kComfort - d) * 0.5f * weight;
                     }
-                } else if (d < kNearMiss) {
-                    struck = true;
-                } else if (d < kComfort) {
-                    score -= (kComfort - d) * 0.5f * weight;
                 }
             }
             if (struck) {  // the sooner, the worse
