@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "bk/AnimationManager.h"
+#include "bk/NodeGraph.h"
 #include "pellix/PellixMain.h"
 #include "pellix/PellixNodes.h"
 #include "pellix/PellixRules.h"
@@ -21,7 +23,7 @@ constexpr float kFrame = 1.0f / 60;
 constexpr int kHorizon = 50;          // frames looked ahead
 constexpr float kCell = 3.0f;         // points between two places of the grid
 constexpr int kReachCells = 4;        // the dot moves at most this many cells a frame
-constexpr float kRedMargin = 5.0f;    // beyond the game's hit distance
+constexpr float kRedMargin = 1.5f;    // beyond the game's hit distance
 constexpr float kRedComfort = 14.0f;  // ... and a little cost closer than this
 constexpr float kTakeMargin = 3.0f;   // a blue dot this far inside the hit distance is taken
 constexpr float kSkillFrames = kSkillSeconds * 60;
@@ -30,13 +32,20 @@ constexpr int kReplayAfter = 90;
 constexpr float kFingerY = 40;
 constexpr float kFingerEdge = 4;
 constexpr float kNever = -std::numeric_limits<float>::infinity();
+constexpr const char* kTimeline = "Default Timeline";  // a mode's turn or slide
 
 enum class Kind { Red, Blue, Green };
 
 struct Dot {
-    Vec2 at, step;
+    std::vector<Vec2> path;  // [t]: where it is t frames ahead
     Kind kind;
 };
+
+Vec2 turnedClockwise(Vec2 v, float degrees) {
+    const float a = -degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
 
 }  // namespace
 
@@ -93,26 +102,59 @@ float PellixBot::nextX(const PellixMain& scene) {
         skill ? static_cast<int>(kSkillFrames) - static_cast<int>(frame_ - skillSince_) : 0;
     const Vec2 fall{0, scene.getScrollSpeed() * kFrame};
 
+    // Each dot carried on as its segment and its container moved in the last frame: the segment
+    // falling at the same speed, the container (which turns about its anchor) turning at the
+    // same rate and sliding as its timeline slides it, to and fro about the segment's middle.
     std::vector<Dot> dots;
-    std::unordered_map<const Node*, Vec2> seen;
+    std::unordered_map<const Node*, Motion> seen;
     for (const Ref<Node>& segment : scene.getSegments()) {
-        if (segment->getTag() == kGuideTextTag) continue;
+        if (segment->getTag() == kGuideTextTag || !segment->getParent()) continue;
         Node* container = dotContainerOf(segment.get());
+        const bool held = container != segment.get();
+        const Motion now{segment->getParent()->convertToWorldSpace(segment->getPosition()),
+                         held ? container->getPosition() : Vec2{}, container->getRotation()};
+        seen[container] = now;
+        const auto last = lastSeen_.find(container);
+        const bool known = last != lastSeen_.end();
+        const Vec2 fallBy = known ? now.segment - last->second.segment : fall;
+        const Vec2 slideBy = known ? now.slide - last->second.slide : Vec2{};
+        const float turn = known ? now.rotation - last->second.rotation : 0;
+        float swing = 0;  // radians a frame of the to and fro, when it slides
+        if (const AnimationManager* anim = held ? animationManagerOf(segment.get()) : nullptr) {
+            const float seconds =
+                anim->getSequenceDuration(kTimeline) / std::max(anim->getAnimationSpeed(), 0.01f);
+            if (seconds > 0) swing = 2 * 3.14159265f / (seconds * 60);
+        }
+        std::vector<Vec2> centres;  // the container's anchor, frame by frame
+        centres.reserve(kHorizon + 1);
+        for (int t = 0; t <= kHorizon; ++t) {
+            const auto k = static_cast<float>(t);
+            const Vec2 slide = swing > 0 ? now.slide * std::cos(swing * k) +
+                                               slideBy * (std::sin(swing * k) / swing)
+                                         : now.slide + slideBy * k;
+            centres.push_back(now.segment + fallBy * k + slide);
+        }
         for (const Ref<Node>& dot : container->getChildren()) {
             if (dot->getTag() == kCollectedTag) continue;
             const Vec2 at = container->convertToWorldSpace(dot->getPosition());
-            seen[dot.get()] = at;
-            const auto last = lastSeen_.find(dot.get());
-            const Vec2 step = last != lastSeen_.end() ? at - last->second : fall;
-            // Far above what the horizon can bring down: not yet of interest.
-            if (at.y - me.y > std::fabs(step.y) * kHorizon + 2 * hit + 40) continue;
-            if (at.y < me.y - 2 * hit && step.y <= 0) continue;  // passed
+            const Vec2 arm = at - centres[0];
+            const float radius = arm.length();
+            // Far above what the horizon can bring down, or passed: not of interest.
+            if (at.y - me.y > std::fabs(fallBy.y) * kHorizon + 2 * radius + 2 * hit + 40) continue;
+            if (at.y + radius < me.y - 2 * hit && fallBy.y <= 0) continue;
             // Untagged dots are red for the bot even while tinted: the tint of the skill fades
             // back to red when it ends.
             const Kind kind = dot->getTag() == kGreenTag  ? Kind::Green
                               : dot->getTag() == kBlueTag ? Kind::Blue
                                                           : Kind::Red;
-            dots.push_back({at, step, kind});
+            Dot d{{}, kind};
+            d.path.reserve(kHorizon + 1);
+            for (int t = 0; t <= kHorizon; ++t) {
+                const float k = static_cast<float>(t);
+                d.path.push_back(centres[static_cast<std::size_t>(t)] +
+                                 turnedClockwise(arm, turn * k));
+            }
+            dots.push_back(std::move(d));
         }
     }
     lastSeen_ = std::move(seen);
@@ -127,7 +169,7 @@ float PellixBot::nextX(const PellixMain& scene) {
         float closest = std::numeric_limits<float>::max();
         int closestT = -1;
         for (int t = 1; t <= kHorizon; ++t) {
-            const Vec2 p = d.at + d.step * static_cast<float>(t);
+            const Vec2 p = d.path[static_cast<std::size_t>(t)];
             const float dy = std::fabs(p.y - me.y);
             const bool red = d.kind == Kind::Red && !(skill && t < skillLeft - kSkillEndGuard);
             const float reach = skill && t < skillLeft ? kSkillHitDistance : kHitDistance;
@@ -146,7 +188,7 @@ float PellixBot::nextX(const PellixMain& scene) {
             }
         }
         if (closestT < 0) continue;
-        const Vec2 p = d.at + d.step * static_cast<float>(closestT);
+        const Vec2 p = d.path[static_cast<std::size_t>(closestT)];
         const float gain = d.kind == Kind::Green ? 10.0f : 1.0f;
         for (int c = 0; c < cells; ++c) {
             if (Vec2{xOf(c) - p.x, p.y - me.y}.length() < hit - kTakeMargin)
