@@ -1,9 +1,9 @@
 #pragma once
 // DrimbleBot: plays the circle-avoiding scene. Every frame it predicts where each ring near the
-// point will be over the next second and a half, for every way of holding and letting go (the
-// world scrolls only while the finger is down, the rings turn all the time), and holds this
-// frame when some way of going on from there stays clear and runs as far as any other. After a
-// crash it waits for the end screen and taps replay.
+// point will be over the next two seconds, for every way of holding and letting go (the world
+// scrolls only while the finger is down, the rings turn all the time), and holds this frame when
+// some way of going on from there stays clear longest, ends where standing still is safe for
+// good, and runs as far as any other. After a crash it waits for the end screen and taps replay.
 #include <unordered_map>
 
 #include "Autoplay.h"

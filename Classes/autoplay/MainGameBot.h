@@ -1,5 +1,5 @@
 #pragma once
-// MainGameBot: plays the main game. Past the title with a tap; in the rounds it looks a second
+// MainGameBot: plays the main game. Past the title with a tap; in the rounds it looks two seconds
 // ahead every frame: each pattern child's next positions from how it moved in the last frame,
 // and the ship's from the steering (hold left, hold right or let go, and a change of mind part
 // way). It takes the plan that keeps furthest from obstacles, preferring the ones that pass
