@@ -39,35 +39,44 @@ std::vector<Touch> touchesOf(const std::string& script) {
     return out;
 }
 
-// Runs brakkel with --autoplay and `extra`; returns the recorded script.
-std::string autoplay(const TempDir& dir, const std::string& name, const std::string& extra) {
-    const std::string command = std::string(BK_HOST_BINARY) +
-                                " --headless --autoplay --seed 4 --size 160x240 --frames 900" +
-                                " --data " + (dir / (name + "-data")) + " --record " +
-                                (dir / (name + ".txt")) + " --log " + (dir / (name + ".log")) +
-                                " " + extra + " > " + (dir / (name + ".out")) + " 2>&1";
+// Runs brakkel headless with `extra` (--autoplay, --input ...); returns the recorded script.
+// The last frame goes to NAME.png.
+std::string run(const TempDir& dir, const std::string& name, const std::string& extra) {
+    const std::string command =
+        std::string(BK_HOST_BINARY) + " --headless --seed 4 --size 160x240 --frames 900" +
+        " --data " + (dir / (name + "-data")) + " --record " + (dir / (name + ".txt")) + " --log " +
+        (dir / (name + ".log")) + " --shot -1:" + (dir / (name + ".png")) + " " + extra + " > " +
+        (dir / (name + ".out")) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir / (name + ".out"));
     return readFile(dir / (name + ".txt"));
 }
 
 }  // namespace
 
+// What the bot played, recorded, is a touch script: played back without the bot it makes the
+// same game, to the last picture.
 TEST(HostAutoplay, TheBotPlaysTheSameRunTwiceThroughTouches) {
     TempDir dir;
-    const std::string first = autoplay(dir, "first", "");
-    const std::string again = autoplay(dir, "again", "");
+    const std::string first = run(dir, "first", "--autoplay");
+    const std::string again = run(dir, "again", "--autoplay");
     EXPECT_EQ(first, again);
     const std::vector<Touch> touches = touchesOf(first);
     ASSERT_GE(touches.size(), 3u) << "a tap past the title, then steering:\n" << first;
     for (const Touch& t : touches) EXPECT_GE(t.id, kFirstBotTouch) << t.frame << " " << t.kind;
     EXPECT_NE(readFile(dir / "first.log").find("host: autoplay: the bot plays"), std::string::npos);
+
+    run(dir, "replayed", "--input " + (dir / "first.txt"));
+    const std::string picture = readFile(dir / "first.png");
+    EXPECT_FALSE(picture.empty());
+    EXPECT_EQ(picture, readFile(dir / "again.png"));
+    EXPECT_EQ(picture, readFile(dir / "replayed.png")) << "the recorded touches replay the run";
 }
 
 TEST(HostAutoplay, ThePlayersFirstTouchTakesOver) {
     TempDir dir;
     const std::string script = dir / "tap.txt";
     writeFile(script, "860 down 0 260 240\n880 up 0 260 240\n");
-    const std::vector<Touch> touches = touchesOf(autoplay(dir, "run", "--input " + script));
+    const std::vector<Touch> touches = touchesOf(run(dir, "run", "--autoplay --input " + script));
 
     int botHeld = 0;  // bot fingers down
     int botDowns = 0;
