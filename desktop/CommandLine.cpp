@@ -143,6 +143,12 @@ const std::map<std::string, OptionInfo>& optionTable() {
               return std::string();
           }}},
         {"--frames", {true, setFrames}},
+        {"--autoplay",
+         {false,
+          [](HostOptions& o, const std::string&) {
+              o.autoplay = true;
+              return std::string();
+          }}},
         {"--data", {true, setText(&HostOptions::dataDir, "--data")}},
         {"--lang", {true, setLanguage}},
         {"--platform", {true, setPlatform}},
@@ -226,6 +232,7 @@ std::string usageText() {
            sceneChoices() +
            "  --headless         no window and no audio device; draw offscreen\n"
            "  --frames N         stop after N frames (with --headless: default 600)\n"
+           "  --autoplay         a bot plays the scene; the player's first touch takes over\n"
            "  --data DIR         the writable folder (settings.json, share.jpg);\n"
            "                     default $XDG_DATA_HOME/brakkel\n"
            "  --lang CODE        device language: en or zh-Hans (default from LANG)\n"

@@ -33,6 +33,7 @@ struct HostOptions {
     std::string scene = "main";  // main, drimble, pellix, tundrel, demo
     bool headless = false;
     long frames = kUnlimitedFrames;  // > 0 when given; 600 headless by default
+    bool autoplay = false;           // a bot plays until the player touches
     std::string dataDir;             // empty: not given (see defaultDataDir)
     std::string language = "en";     // en or zh-Hans
     std::string platform = "linux";  // linux, android, ios

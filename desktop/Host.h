@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
+#include "TouchScript.h"
 #include "bk/Application.h"
 
 namespace bk::host {
@@ -28,6 +30,16 @@ inline constexpr int kExitUsage = 2;   // a bad file or folder given, or no disp
 inline constexpr float kMaxFrameTime = 0.25f;
 inline constexpr float kHeadlessFrameTime = 1.0f / 60;
 
+// The bot of --autoplay, made by the game: it plays the running scene through touches.
+class Autoplayer {
+public:
+    virtual ~Autoplayer() = default;
+    // The touches it plays in this frame, delivered before the frame's update.
+    virtual std::vector<TouchEvent> frame() = 0;
+    // The touches that lift every finger it holds, when the player takes over.
+    virtual std::vector<TouchEvent> letGo() = 0;
+};
+
 struct HostSetup {
     // The content folder the build points at; BRAKKEL_CONTENT and an installed "content" folder
     // beside the executable come first (see findContentDir).
@@ -35,6 +47,8 @@ struct HostSetup {
     // Makes the game's app object for a first scene registered by the game; empty when no game
     // is linked in. The app's applicationDidFinishLaunching configures the engine and runs it.
     std::function<std::unique_ptr<bk::Application>(const std::string& firstScene)> makeApplication;
+    // Makes the bot for --autoplay; empty when no game is linked in (--autoplay then says so).
+    std::function<std::unique_ptr<Autoplayer>()> makeAutoplayer;
 };
 
 // Runs the whole process's life after the command line was parsed; returns the exit code.

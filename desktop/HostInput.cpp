@@ -17,7 +17,24 @@ bool Host::playScript() {
     return quit;
 }
 
+void Host::playAutoplay() {
+    // A paused director takes no touches: the bot waits with it.
+    if (!autoplayer_ || !Director::getInstance().isAnimating()) return;
+    Autoplayer* bot = autoplayer_.release();  // its own touches are no player's
+    for (const TouchEvent& event : bot->frame()) deliver(event, Lifecycle::Cause::Script);
+    autoplayer_.reset(bot);
+}
+
+void Host::handBack(const char* what) {
+    std::unique_ptr<Autoplayer> bot = std::move(autoplayer_);
+    for (const TouchEvent& event : bot->letGo()) deliver(event, Lifecycle::Cause::Script);
+    bk::log("host: frame %ld: %s; the player takes over from the bot", frame_, what);
+}
+
 void Host::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
+    // The player's own touch ends the attract mode; the bot's fingers are lifted first.
+    if (autoplayer_ && event.kind == TouchEvent::Kind::Down)
+        handBack(cause == Lifecycle::Cause::Script ? "a touch of the script" : "a touch");
     TouchEvent now = event;
     now.frame = frame_;
     switch (event.kind) {
@@ -121,6 +138,7 @@ bool Host::pollWindow() {
 
 void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
     if (key.repeat) return;
+    if (down && autoplayer_) handBack("a key");
     const SDL_Keycode code = key.keysym.sym;
     if (down) {
         switch (hostKeyFor(code, (key.keysym.mod & KMOD_ALT) != 0)) {

@@ -23,6 +23,14 @@ void Host::loop() {
         director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
     Clock::time_point previous = Clock::now() - std::chrono::duration_cast<Clock::duration>(
                                                     std::chrono::duration<double>(interval));
+    if (options_.autoplay) {
+        if (setup_.makeAutoplayer) {
+            autoplayer_ = setup_.makeAutoplayer();
+            bk::log("host: autoplay: the bot plays until the player touches");
+        } else {
+            bk::log("host: --autoplay: no game linked in, so no bot; the player plays");
+        }
+    }
     for (frame_ = 0;; ++frame_) {
         const Clock::time_point start = Clock::now();
         bool quit = false;
@@ -33,6 +41,7 @@ void Host::loop() {
             deliver(closed, Lifecycle::Cause::Window);
         }
         quit = playScript() || quit;
+        playAutoplay();
         if (const int stopBy = StopSignals::pending(); stopBy != 0 && !quit) {
             quit = true;
             bk::log("host: frame %ld: %s, stopping", frame_,

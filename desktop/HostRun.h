@@ -70,6 +70,9 @@ private:
     bool pollWindow();  // true when the window was closed
     bool playScript();  // true when the script quits
     void deliver(const TouchEvent& event, Lifecycle::Cause cause);
+    // --autoplay: the bot's touches of this frame; the player's first touch or key takes over.
+    void playAutoplay();
+    void handBack(const char* what);
     void liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint);
     void apply(Lifecycle::Change change);
     PointerTouches::View pointerView() const;
@@ -128,6 +131,7 @@ private:
     std::optional<PlatformAnswers> answers_;  // in a window: the app's half of the messages
     NoteOverlay note_;                        // what the last answer did
     PausedFrame pausedFrame_;                 // over the frozen scene while paused in sight
+    std::unique_ptr<Autoplayer> autoplayer_;  // while the bot plays
     bool directorMade_ = false;
     bool shutDown_ = false;
 };

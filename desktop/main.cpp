@@ -11,11 +11,45 @@
 #if __has_include("AppDelegate.h") && __has_include("GameScenes.h")
 #include "AppDelegate.h"
 #include "RegisterGameScenes.h"
+#include "autoplay/Autoplay.h"
 #define BK_WITH_GAME 1
 #endif
 
 #ifndef BK_CONTENT_DIR
 #define BK_CONTENT_DIR ""
+#endif
+
+#ifdef BK_WITH_GAME
+namespace {
+
+// The game's bots behind the host's --autoplay: their touches as touch-script events.
+class GameAutoplayer : public bk::host::Autoplayer {
+public:
+    std::vector<bk::host::TouchEvent> frame() override { return events(player_.frame()); }
+    std::vector<bk::host::TouchEvent> letGo() override { return events(player_.letGo()); }
+
+private:
+    static std::vector<bk::host::TouchEvent> events(
+        const std::vector<autoplay::TouchOut>& touches) {
+        using Kind = bk::host::TouchEvent::Kind;
+        std::vector<bk::host::TouchEvent> out;
+        for (const autoplay::TouchOut& t : touches) {
+            bk::host::TouchEvent e;
+            e.kind = t.phase == bk::TouchPhase::Began   ? Kind::Down
+                     : t.phase == bk::TouchPhase::Moved ? Kind::Move
+                     : t.phase == bk::TouchPhase::Ended ? Kind::Up
+                                                        : Kind::Cancel;
+            e.id = t.id;
+            e.x = t.at.x;
+            e.y = t.at.y;
+            out.push_back(e);
+        }
+        return out;
+    }
+    autoplay::Player player_;
+};
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -38,6 +72,7 @@ int main(int argc, char** argv) {
     setup.makeApplication = [](const std::string& firstScene) {
         return std::make_unique<AppDelegate>(firstScene);
     };
+    setup.makeAutoplayer = [] { return std::make_unique<GameAutoplayer>(); };
 #endif
     return bk::host::runHost(*parsed.options, setup);
 }

@@ -26,6 +26,7 @@ TEST(CommandLine, DefaultsWithoutArguments) {
     EXPECT_EQ(o.height, 960);
     EXPECT_FALSE(o.sizeGiven);
     EXPECT_FALSE(o.help);
+    EXPECT_FALSE(o.autoplay);
 }
 
 TEST(CommandLine, EveryOptionInBothForms) {
@@ -33,12 +34,12 @@ TEST(CommandLine, EveryOptionInBothForms) {
         "--scene",    "pellix",   "--headless", "--frames", "120",     "--data",     "/tmp/d",
         "--lang",     "zh-Hans",  "--platform", "ios",      "--seed",  "4294967295", "--input",
         "in.txt",     "--record", "out.txt",    "--shot",   "0:a.png", "--shot",     "-1:b:c.png",
-        "--messages", "m.jsonl",  "--log",      "log.txt",  "--size",  "320x480"};
+        "--messages", "m.jsonl",  "--log",      "log.txt",  "--size",  "320x480",    "--autoplay"};
     const std::vector<std::string> joined = {
         "--scene=pellix",   "--headless",     "--frames=120",      "--data=/tmp/d",
         "--lang=zh-Hans",   "--platform=ios", "--seed=4294967295", "--input=in.txt",
         "--record=out.txt", "--shot=0:a.png", "--shot=-1:b:c.png", "--messages=m.jsonl",
-        "--log=log.txt",    "--size=320x480"};
+        "--log=log.txt",    "--size=320x480", "--autoplay"};
     for (const auto& args : {separate, joined}) {
         const HostOptions o = parseOk(args);
         EXPECT_EQ(o.scene, "pellix");
@@ -60,6 +61,7 @@ TEST(CommandLine, EveryOptionInBothForms) {
         EXPECT_EQ(o.width, 320);
         EXPECT_EQ(o.height, 480);
         EXPECT_TRUE(o.sizeGiven);
+        EXPECT_TRUE(o.autoplay);
     }
 }
 
@@ -100,9 +102,9 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
     }
     const std::string usage = usageText();
     for (const char* option :
-         {"--scene", "--headless", "--frames", "--data", "--lang", "--platform", "--seed",
-          "--input", "--record", "--shot", "--messages", "--log", "--size", "--help", "F11",
-          "Alt+Enter", "M mutes", "F3", "Escape or P"}) {
+         {"--scene", "--headless", "--frames",  "--data",     "--lang", "--platform", "--seed",
+          "--input", "--record",   "--shot",    "--messages", "--log",  "--size",     "--autoplay",
+          "--help",  "F11",        "Alt+Enter", "M mutes",    "F3",     "Escape or P"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
@@ -122,6 +124,7 @@ TEST(CommandLine, BadCommandLinesGiveOneLineErrors) {
         {{"--scene", "menu"}, "menu"},
         {{"--scene=Main"}, "Main"},
         {{"--headless=yes"}, "--headless"},
+        {{"--autoplay=1"}, "--autoplay"},
         {{"--frames", "0"}, "--frames"},
         {{"--frames", "-3"}, "--frames"},
         {{"--frames", "12x"}, "--frames"},
