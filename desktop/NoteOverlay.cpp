@@ -8,7 +8,7 @@ namespace bk::host {
 namespace {
 constexpr float kFontSize = 14;
 constexpr float kPadding = 8;
-constexpr float kFromFoot = 0.3f;  // of the visible height, clear of the bottom buttons
+constexpr float kFromFoot = 0.045f;  // of the visible height: under the lowest buttons
 }  // namespace
 
 void NoteOverlay::show(const std::string& text, const std::string& font, double now) {
