@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "BenchGame.h"
 #include "GameScenes.h"
 #include "autoplay/Autoplay.h"
 #include "bk/Director.h"
@@ -43,23 +44,9 @@ using namespace bk;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-constexpr Size kFramePixels{640, 960};
-
-class NoPlatform : public PlatformBridge {
-protected:
-    void deliver(const PlatformMessage&) override {}
-};
-
-template <typename Layer>
-Layer* runningLayer() {
-    Scene* scene = Director::getInstance().getRunningScene();
-    if (!scene) return nullptr;
-    for (const auto& child : scene->getChildren()) {
-        if (auto* layer = dynamic_cast<Layer*>(child.get())) return layer;
-    }
-    return nullptr;
-}
+using bench::kFrame;
+using bench::kFramePixels;
+using bench::runningLayer;
 
 struct Reach {
     int round = 0, score = 0, speedUps = 0, skills = 0;
@@ -98,43 +85,24 @@ bool observe(const std::string& scene, Reach& r, bool& skillWas) {
 }
 
 Reach playOne(const std::string& scene, std::uint32_t seed, long frames, Renderer* renderer) {
-    ZefHelper::destroyInstance();
-    Director::resetInstance();
-    Director& director = Director::getInstance();
-    director.setRenderer(renderer);
-    director.setFrameSize(kFramePixels);
-    director.files().setDefaultRoot(BK_CONTENT_DIR);
-    director.setPlatform(std::make_unique<NoPlatform>());
-    director.device().seed = seed;
-    ParticleSystem::setSeed(seed);
-    game::seedRandom(seed);  // the side scenes draw from the generator the main scene seeds
+    Director& director = bench::freshDirector(renderer, seed);
     director.settings().setInt("out", 1);  // the guide, not the first run's cut-scene
     Reach r;
-    auto app = std::make_unique<AppDelegate>(scene);
-    if (!app->applicationDidFinishLaunching()) {
-        std::fprintf(stderr, "bench_autoplay: %s did not launch\n", scene.c_str());
-        return r;
-    }
+    std::unique_ptr<AppDelegate> app = bench::launchGame(scene, "bench_autoplay");
+    if (!app) return r;
     const bool draw = scene == "tundrel";
     autoplay::Player player;
     bool skillWas = false;
     for (r.frames = 0; r.frames < frames; ++r.frames) {
         for (const autoplay::TouchOut& t : player.frame()) director.queueTouch(t.phase, t.id, t.at);
         director.mainLoop(kFrame);
-        if (draw) {
-            renderer->beginFrame();
-            director.drawScene(*renderer);
-            renderer->endFrame();
-            (void)renderer->readPixelAt(0, 0);
-        }
+        if (draw) bench::drawFinished(director, *renderer);
         if (observe(scene, r, skillWas)) {
             r.ended = true;
             break;
         }
     }
-    app.reset();
-    Director::resetInstance();
-    ZefHelper::destroyInstance();
+    bench::endGame(app);
     return r;
 }
 

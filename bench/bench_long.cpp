@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "BenchGame.h"
 #include "GameScenes.h"
 #include "autoplay/Autoplay.h"
 #include "bk/Director.h"
@@ -54,8 +55,9 @@ using namespace bk;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-constexpr Size kFramePixels{640, 960};
+using bench::kFrame;
+using bench::kFramePixels;
+using bench::runningLayer;
 
 // What counts as growth, beyond the noise of a shared machine.
 constexpr double kUpdateGrowthRatio = 1.25, kUpdateGrowthMs = 0.02;
@@ -92,23 +94,6 @@ int countNodes(const Node& node) {
     int n = 1;
     for (const auto& child : node.getChildren()) n += countNodes(*child);
     return n;
-}
-
-// The platform part of a long run: messages go nowhere, so they do not pile up.
-class NoPlatform : public PlatformBridge {
-protected:
-    void deliver(const PlatformMessage&) override {}
-};
-
-// The scene's own layer (the first child of the running scene), if it is of that kind.
-template <typename Layer>
-Layer* runningLayer() {
-    Scene* scene = Director::getInstance().getRunningScene();
-    if (!scene) return nullptr;
-    for (const auto& child : scene->getChildren()) {
-        if (auto* layer = dynamic_cast<Layer*>(child.get())) return layer;
-    }
-    return nullptr;
 }
 
 // Line-following scene: it has no replay, so a new scene follows the end of a run, as a player
@@ -166,21 +151,9 @@ struct Figures {
 Figures play(const std::string& scene, long frames, long window, Renderer* renderer, bool draw,
              std::uint32_t seed) {
     Figures out;
-    ZefHelper::destroyInstance();
-    Director::resetInstance();
-    Director& director = Director::getInstance();
-    director.setRenderer(renderer);
-    director.setFrameSize(kFramePixels);
-    director.files().setDefaultRoot(BK_CONTENT_DIR);
-    director.setPlatform(std::make_unique<NoPlatform>());
-    director.device().seed = seed;
-    ParticleSystem::setSeed(seed);
-    game::seedRandom(seed);  // the side scenes draw from the generator the main scene seeds
-    auto app = std::make_unique<AppDelegate>(scene);
-    if (!app->applicationDidFinishLaunching()) {
-        std::fprintf(stderr, "bench_long: %s did not launch\n", scene.c_str());
-        return out;
-    }
+    Director& director = bench::freshDirector(renderer, seed);
+    std::unique_ptr<AppDelegate> app = bench::launchGame(scene, "bench_long");
+    if (!app) return out;
     autoplay::Player bot;
     TundrelRestarts restarts;
     const Scene* lastScene = director.getRunningScene();
@@ -197,12 +170,7 @@ Figures play(const std::string& scene, long frames, long window, Renderer* rende
         const double start = threadCpuMs();
         director.mainLoop(kFrame);
         const double ms = threadCpuMs() - start;
-        if (draw) {
-            renderer->beginFrame();
-            director.drawScene(*renderer);
-            renderer->endFrame();
-            (void)renderer->readPixelAt(0, 0);  // finishes the frame, as a window's present does
-        }
+        if (draw) bench::drawFinished(director, *renderer);
         Scene* running = director.getRunningScene();
         if (running != lastScene && scene != "tundrel") ++out.replays;  // the bot replayed
         lastScene = running;
@@ -220,9 +188,7 @@ Figures play(const std::string& scene, long frames, long window, Renderer* rende
     const double n = static_cast<double>(std::min(window, frames));
     out.firstUpdateMs = firstSum / n;
     out.lastUpdateMs = lastSum / n;
-    app.reset();
-    Director::resetInstance();
-    ZefHelper::destroyInstance();
+    bench::endGame(app);
     return out;
 }
 

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <optional>
+
+#include "OutputFile.h"
 
 extern char** environ;
 
@@ -55,7 +57,7 @@ std::string askXdgUserDir() {
     return trimmed(text.substr(0, text.find('\n')));
 }
 
-std::string writeCopy(int fd, const std::vector<char>& bytes) {
+std::string writeCopy(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -80,17 +82,10 @@ std::string picturesFolder() {
 
 std::string keepPictureIn(const std::string& folder, const std::string& source, std::time_t when) {
     if (!isFolder(folder)) return "no pictures folder" + (folder.empty() ? "" : " at " + folder);
-    std::vector<char> bytes;
-    {
-        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return "cannot read " + source + " (" + std::strerror(errno) + ")";
-        char buffer[65536];
-        ssize_t n = 0;
-        while ((n = ::read(in, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        ::close(in);
-        if (n < 0 || bytes.empty()) return "cannot read " + source;
-    }
+    constexpr std::size_t kMaxPictureBytes = 64 * 1024 * 1024;  // far beyond a screenshot
+    std::string why;
+    const std::optional<std::string> bytes = readRegularFile(source, kMaxPictureBytes, why);
+    if (!bytes || bytes->empty()) return "cannot read " + source + (bytes ? "" : " (" + why + ")");
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[64];
@@ -101,7 +96,7 @@ std::string keepPictureIn(const std::string& folder, const std::string& source, 
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return "cannot write in " + folder + " (" + std::strerror(errno) + ")";
-        std::string why = writeCopy(fd, bytes);
+        why = writeCopy(fd, *bytes);
         if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
         if (!why.empty()) {
             ::unlink(path.c_str());

@@ -66,7 +66,7 @@ void Host::loop() {
         if (shouldDraw(shots_.due(frame_, last))) {
             renderer_->beginFrame();
             director.drawScene(*renderer_);
-            drawNote();
+            drawPauseAndNote();
             if (overlayShown_) drawOverlay(Clock::now() - start);
             renderer_->endFrame();
         }
@@ -135,15 +135,16 @@ int countNodes(const Node& node) {
 }
 }  // namespace
 
-// The frame drawn, in design points: the fixed width and the height the shape gives.
+// The frame drawn, in design points. Headless, the window is the offscreen frame itself.
 Size Host::visibleDesignSize() const {
-    const Size layout = options_.headless ? renderer_->pixelSize() : sceneFit_.layout();
     const float designWidth = Director::getInstance().getDesignResolutionSize().width;
-    if (layout.width <= 0 || designWidth <= 0) return {0, 0};
-    return {designWidth, layout.height * designWidth / layout.width};
+    if (!options_.headless) return sceneFit_.layoutInPoints(designWidth);
+    const Size frame = renderer_->pixelSize();
+    if (frame.width <= 0 || designWidth <= 0) return {0, 0};
+    return {designWidth, frame.height * designWidth / frame.width};
 }
 
-void Host::drawNote() {
+void Host::drawPauseAndNote() {
     const Size visible = visibleDesignSize();
     if (visible.width <= 0) return;
     if (lifecycle_.pausedInSight()) pausedFrame_.draw(*renderer_, visible, options_.language);

@@ -84,7 +84,7 @@ private:
     void drawOverlay(Clock::duration frameTime);
     void answerPlatform(const bk::PlatformMessage& message);
     Size visibleDesignSize() const;
-    void drawNote();
+    void drawPauseAndNote();  // the host's own layers over the scene
 
     bool shouldDraw(bool shotDue) const;
     void writeShots(bool last);

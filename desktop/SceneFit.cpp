@@ -6,6 +6,11 @@
 
 namespace bk::host {
 
+Size SceneFit::layoutInPoints(float designWidth) const {
+    if (layout_.width <= 0 || designWidth <= 0) return {0, 0};
+    return {designWidth, layout_.height * designWidth / layout_.width};
+}
+
 void SceneFit::follow(Size pixels, Director& director, Renderer& renderer) {
     if (pixels.width <= 0 || pixels.height <= 0) return;
     const Size shape = layoutForWindow(pixels);

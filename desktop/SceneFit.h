@@ -22,6 +22,8 @@ public:
 
     // The frame the running scene was laid out for, and how it shows in the window.
     Size layout() const { return layout_; }
+    // That frame in design points: `designWidth` across, the height its shape gives.
+    Size layoutInPoints(float designWidth) const;
     const FrameFit& fit() const { return fit_; }
 
 private:

@@ -60,7 +60,7 @@ public:
     void switchScene(const std::string& name);
 
 private:
-    void drawNote();
+    void drawPauseAndNote();
 
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AppDelegate> app_;
@@ -152,7 +152,7 @@ void WebHost::frame() {
     director.mainLoop(dt);
     renderer_->beginFrame();
     director.drawScene(*renderer_);
-    drawNote();
+    drawPauseAndNote();
     renderer_->endFrame();
     if (frame_ == 0) pageStarted();
     ++frame_;
@@ -172,12 +172,11 @@ void WebHost::switchScene(const std::string& name) {
     if (!sceneSwitch_.request(name)) bk::log("web: the scene %s waits for its files", name.c_str());
 }
 
-void WebHost::drawNote() {
+void WebHost::drawPauseAndNote() {
     const double now = emscripten_get_now() / 1000;
-    const Size layout = sceneFit_.layout();
-    const float designWidth = Director::getInstance().getDesignResolutionSize().width;
-    if (layout.width <= 0 || designWidth <= 0) return;
-    const Size visible{designWidth, layout.height * designWidth / layout.width};
+    const Size visible =
+        sceneFit_.layoutInPoints(Director::getInstance().getDesignResolutionSize().width);
+    if (visible.width <= 0) return;
     if (lifecycle_.pausedInSight()) pausedFrame_.draw(*renderer_, visible, language_);
     if (note_.showing(now)) note_.draw(*renderer_, visible, now);
 }

@@ -128,8 +128,7 @@ bool EventDispatcher::beginsAgain(const std::vector<std::pair<int, Vec2>>& point
         if (it != touches_.end()) stale.emplace_back(point.first, it->second->getLocation());
     }
     if (stale.empty()) return false;
-    dispatch(TouchPhase::Cancelled, stale, scene);
-    for (const auto& point : stale) touches_.erase(point.first);  // the batch may have skipped it
+    dispatch(TouchPhase::Cancelled, stale, scene);  // ends and forgets the old touches
     dispatch(TouchPhase::Began, points, scene);
     return true;
 }

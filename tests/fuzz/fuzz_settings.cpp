@@ -11,19 +11,14 @@
 #include <string>
 #include <system_error>
 
+#include "ScratchFolder.h"
 #include "bk/Log.h"
 #include "bk/Settings.h"
 
 namespace {
 
-std::string& folder() {
-    static std::string path;
-    return path;
-}
-
-void removeFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder(), ec);
+const std::string& folder() {
+    return fuzz::scratchFolder();
 }
 
 void emptyFolder() {
@@ -41,10 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             if (c < 0x20 || c >= 0x7f) std::abort();
         }
     });
-    char pattern[] = "/tmp/bk-fuzz-settings-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    folder() = pattern;
-    std::atexit(removeFolder);
+    fuzz::makeScratchFolder("settings");
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
@@ -21,14 +22,8 @@
 
 namespace {
 
-std::string& folder() {
-    static std::string path;
-    return path;
-}
-
-void removeFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder(), ec);
+const std::string& folder() {
+    return fuzz::scratchFolder();
 }
 
 std::vector<ShipInfo> catalogueFor(const std::string& language) {
@@ -56,10 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     bk::setLogSink([](const std::string& line) {
         if (line.find_first_of("\r\n") != std::string::npos) std::abort();
     });
-    char pattern[] = "/tmp/bk-fuzz-strings-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    folder() = pattern;
-    std::atexit(removeFolder);
+    fuzz::makeScratchFolder("strings");
     if (plainCatalogue().size() != ZefHelper::kShipCount) std::abort();
     return 0;
 }
