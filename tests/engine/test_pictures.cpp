@@ -37,7 +37,7 @@ Bytes jpegHead(unsigned w, unsigned h, unsigned appBytes = 16) {
                0xE0,
                static_cast<std::uint8_t>((appBytes + 2) >> 8),
                static_cast<std::uint8_t>((appBytes + 2) & 0xff)};
-    b.insert(b.end(), appBytes, 0);
+    b.resize(b.size() + appBytes, 0);  // (an insert of a count trips GCC 12's bounds warning at -O3)
     b.insert(b.end(), {0xFF, 0xFF, 0xC0, 0, 11, 8, static_cast<std::uint8_t>(h >> 8),
                        static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(w >> 8),
                        static_cast<std::uint8_t>(w), 1, 1, 0x11, 0});
