@@ -143,9 +143,10 @@ int main(int argc, char** argv) {
         director.drawScene(*renderer);
         // Up to here the engine's own work: nodes, tree walk, vertices, SDL's queue.
         engineTime += Clock::now() - t0;
-        renderer->endFrame();
-        // One pixel read a frame makes the frame's drawing finish inside the timing.
+        // One pixel read a frame makes the frame's drawing finish inside the timing; read before
+        // the present, as a window's drawn pixels are only defined until then.
         checksum += renderer->readPixelAt(n % kWidth, kHeight / 2).r;
+        renderer->endFrame();
     };
 
     int n = 0;

@@ -68,6 +68,7 @@ void Host::loop() {
             director.drawScene(*renderer_);
             drawPauseAndNote();
             if (overlayShown_) drawOverlay(Clock::now() - start);
+            writeShots(last);  // before the present, after which a window's pixels are gone
             renderer_->endFrame();
         }
         if (frame_ == 0) {
@@ -75,7 +76,6 @@ void Host::loop() {
             startupDone();
             openAudioDevice();  // the window shows the game while the device opens
         }
-        writeShots(last);
         if (last) break;
         if (!options_.headless) pace(start);
     }

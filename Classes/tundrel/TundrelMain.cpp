@@ -44,6 +44,16 @@ TundrelMain::~TundrelMain() {
     }
 }
 
+void TundrelMain::onEnter() {
+    Layer::onEnter();
+    Director::getInstance().setReadsFrames(true);
+}
+
+void TundrelMain::onExit() {
+    if (Director* director = Director::instanceIfAlive()) director->setReadsFrames(false);
+    Layer::onExit();
+}
+
 bool TundrelMain::init() {
     const Size size = VisibleRect::getVisibleRect().size;
     scrollSpeed = kScrollSpeed;

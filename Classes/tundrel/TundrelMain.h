@@ -26,6 +26,9 @@ public:
     ~TundrelMain() override;
 
     void update(float dt) override;
+    // The path is followed by reading the frame drawn last, so the window keeps its frames.
+    void onEnter() override;
+    void onExit() override;
     // Keeps the path stacked from the pad upwards, at most five pieces, and drops the pieces
     // that have left the window.
     void updatePathsContainer();

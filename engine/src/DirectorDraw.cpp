@@ -14,6 +14,16 @@ void Director::drawScene(Renderer& renderer) {
         renderer.fillFrame(Color4B(fadeColor(), overlay));
 }
 
+void Director::setRenderer(Renderer* renderer) {
+    renderer_ = renderer;
+    if (renderer_ && readsFrames_) renderer_->setFrameKept(true);
+}
+
+void Director::setReadsFrames(bool reads) {
+    readsFrames_ = reads;
+    if (renderer_) renderer_->setFrameKept(reads);
+}
+
 std::optional<Color4B> Director::readPixel(Vec2 designPoint) const {
     if (!renderer_) {
         if (!reportedNoFrame_)

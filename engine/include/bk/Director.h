@@ -98,6 +98,9 @@ public:
     // pixel the point lies in, the frame spanning [0, width) x [0, height). nullopt outside the
     // frame, and without a renderer (logic tests: logged once).
     std::optional<Color4B> readPixel(Vec2 designPoint) const;
+    // A scene that reads its last frame between frames says so while it runs: a window then
+    // keeps its frames readable after they are shown (Renderer::setFrameKept).
+    void setReadsFrames(bool reads);
 
     // Touches are queued by the host and delivered as batches at the start of the next frame.
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
@@ -116,7 +119,7 @@ public:
     void setPlatform(std::unique_ptr<PlatformBridge> platform);
     Device& device() { return device_; }
     // The renderer draws the frames; set by the host (null in pure logic tests).
-    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    void setRenderer(Renderer* renderer);
     Renderer* renderer() const { return renderer_; }
 
 private:
@@ -165,6 +168,7 @@ private:
     std::unique_ptr<PlatformBridge> platform_;
     Device device_;
     Renderer* renderer_ = nullptr;
+    bool readsFrames_ = false;
     mutable bool reportedNoFrame_ = false;
 };
 

@@ -86,6 +86,13 @@ public:
     // pixelSize() is then the held size. Offscreen these do nothing.
     void holdWindowFrame(Size frame, float scale, Rect shownAt);
     void releaseWindowFrame();
+    // A window whose frame fills it draws straight into the window, whose pixels are gone once
+    // shown. A kept frame is drawn into a texture that outlasts the present instead, so the frame
+    // shown last can still be read (readPixel, savePng) after endFrame. Reads between beginFrame
+    // and endFrame always work; offscreen frames are always kept.
+    void setFrameKept(bool kept);
+    // Whether the frame begun last is drawn straight into the window.
+    bool drawsIntoWindow() const;
 
     // --- the frame ------------------------------------------------------------------------------
     // Starts a frame cleared to `clear`.

@@ -22,7 +22,7 @@ std::unique_ptr<GlBatch> GlBatch::create(SDL_Renderer*) {
 }
 GlBatch::GlBatch(SDL_Renderer* sdl) : sdl_(sdl), gl_(std::make_unique<Gl>()) {}
 GlBatch::~GlBatch() = default;
-bool GlBatch::draw(int, int, const SDL_Rect*, const SDL_Vertex*, int, const int*, int,
+bool GlBatch::draw(int, int, bool, const SDL_Rect*, const SDL_Vertex*, int, const int*, int,
                    const std::vector<Run>&) {
     return false;
 }
@@ -130,7 +130,8 @@ namespace {
 constexpr GLuint kPosition = 1, kColor = 2, kTexCoord = 3;
 
 // SDL's target textures hold row 0 at the bottom of GL's framebuffer, so target pixels map to
-// clip space without a flip.
+// clip space without a flip; a window's framebuffer holds it at the top, given as a negative
+// target height.
 const char* const kVertexShader = R"(#version 110
 attribute vec2 a_position;
 attribute vec4 a_color;
@@ -140,7 +141,7 @@ uniform vec2 u_uvScale;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 void main() {
-    gl_Position = vec4(a_position / u_target * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(a_position / u_target * 2.0 - sign(u_target), 0.0, 1.0);
     v_color = a_color;
     v_texCoord = a_texCoord * u_uvScale;
 }
@@ -261,8 +262,8 @@ bool GlBatch::build() {
     return vbo_ && ibo_;
 }
 
-bool GlBatch::draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int nv, const int* idx,
-                   int ni, const std::vector<Run>& runs) {
+bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v, int nv,
+                   const int* idx, int ni, const std::vector<Run>& runs) {
     if (runs.empty() || nv <= 0 || ni <= 0 || w <= 0 || h <= 0) return true;
     for (const Run& r : runs)
         if (!drawable(r.blend)) return false;
@@ -306,7 +307,7 @@ bool GlBatch::draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int 
                                                 s.tex_coord.x, s.tex_coord.y};
     }
     gl.UseProgram(program_);
-    gl.Uniform2f(uTarget_, static_cast<float>(w), static_cast<float>(h));
+    gl.Uniform2f(uTarget_, static_cast<float>(w), static_cast<float>(window ? -h : h));
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed_.size() * sizeof(Vertex)),
                   packed_.data(), GL_STREAM_DRAW);
@@ -319,7 +320,8 @@ bool GlBatch::draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int 
     gl.Viewport(0, 0, w, h);
     if (clip) {
         gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(clip->x, clip->y, clip->w > 0 ? clip->w : 0, clip->h > 0 ? clip->h : 0);
+        const int cw = clip->w > 0 ? clip->w : 0, ch = clip->h > 0 ? clip->h : 0;
+        gl.Scissor(clip->x, window ? h - clip->y - ch : clip->y, cw, ch);
     } else {
         gl.Disable(GL_SCISSOR_TEST);
     }

@@ -26,10 +26,11 @@ public:
     GlBatch(const GlBatch&) = delete;
     GlBatch& operator=(const GlBatch&) = delete;
 
-    // Draws the runs into SDL's current target texture, `w` x `h` pixels, scissored to `clip`
-    // when given. SDL's queued drawing is sent first. False: nothing was drawn.
-    bool draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int nv, const int* idx,
-              int ni, const std::vector<Run>& runs);
+    // Draws the runs into SDL's current target, `w` x `h` pixels, scissored to `clip` when given:
+    // a target texture, or with `window` the window's framebuffer, whose rows run bottom-up.
+    // SDL's queued drawing is sent first. False: nothing was drawn.
+    bool draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v, int nv,
+              const int* idx, int ni, const std::vector<Run>& runs);
 
 private:
     struct Gl;

@@ -82,11 +82,18 @@ struct Renderer::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl = nullptr;
     SDL_Surface* surface = nullptr;  // software offscreen: the frame itself
-    SDL_Texture* frame = nullptr;    // otherwise: the frame's target texture
+    SDL_Texture* frame = nullptr;    // otherwise: the frame's target texture, unless `direct`
     bool software = false;
     bool offscreen = true;
     bool videoInit = false;
     bool inFrame = false;
+    // A window whose frame fills it exactly is drawn straight into its own framebuffer, sparing
+    // a full-window copy a frame. Its pixels last only until the present: a frame asked to be
+    // kept, or read after a present, is drawn into `frame` from then on.
+    bool direct = false;
+    bool keepFrame = false;
+    bool readAfterPresent = false;
+    bool frameIsWindow() const { return direct && targets.size() == 1; }
     int width = 0, height = 0;
     // A window's frame held through a resize (WindowFrame.cpp).
     struct HeldFrame {

@@ -207,7 +207,20 @@ void Renderer::Impl::begin(Color4B clear) {
     if (!offscreen) {
         int ow = width, oh = height;
         windowFrameSize(ow, oh);
-        if ((ow != width || oh != height) && ow > 0 && oh > 0) makeFrame(ow, oh);
+        // SDL's renderer draws into a window's framebuffer with rows top-down like a texture's;
+        // ours does so only with its GL program.
+        const bool straight =
+            glBatch && !held && !keepFrame && !readAfterPresent && ow > 0 && oh > 0;
+        if (straight) {
+            if (frame) SDL_DestroyTexture(frame);
+            frame = nullptr;
+            width = ow;
+            height = oh;
+            targets.assign(1, Target{nullptr, ow, oh, 1, {}});
+        } else if ((!frame || ow != width || oh != height) && ow > 0 && oh > 0) {
+            makeFrame(ow, oh);
+        }
+        direct = straight;
     }
     while (targets.size() > 1) popTarget();
     if (recording) recorded.clear();
@@ -223,7 +236,9 @@ void Renderer::Impl::end() {
     flush();
     lastStats = stats;
     inFrame = false;
-    if (!offscreen && frame) {
+    if (!offscreen && direct) {
+        SDL_RenderPresent(sdl);
+    } else if (!offscreen && frame) {
         SDL_SetRenderTarget(sdl, nullptr);
         SDL_RenderSetClipRect(sdl, nullptr);
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
@@ -365,10 +380,12 @@ bool Renderer::Impl::coversTarget(const SDL_Vertex* v, int nv, const int* idx, i
 
 void Renderer::Impl::flush() {
     const Target* t = targets.empty() ? nullptr : &targets.back();
-    const bool ours = glBatch && t && t->texture && !batches.empty() &&
-                      glBatch->draw(t->w, t->h, t->clips.empty() ? nullptr : &t->clips.back(),
-                                    vertices.data(), static_cast<int>(vertices.size()),
-                                    indices.data(), static_cast<int>(indices.size()), batches);
+    const bool intoWindow = t && !t->texture && frameIsWindow();
+    const bool ours =
+        glBatch && t && (t->texture || intoWindow) && !batches.empty() &&
+        glBatch->draw(t->w, t->h, intoWindow, t->clips.empty() ? nullptr : &t->clips.back(),
+                      vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                      static_cast<int>(indices.size()), batches);
     for (const Batch& b : batches) {
         const SDL_Vertex* v = vertices.data() + b.firstVertex;
         const int* idx = indices.data() + b.firstIndex;
@@ -529,6 +546,12 @@ void Renderer::Impl::copyIn(const Texture* texture) {
 
 bool Renderer::Impl::readPixels(const SDL_Rect& r, uint8_t* out) {
     flush();
+    if (!inFrame && frameIsWindow() && !readAfterPresent) {
+        // What the window's buffer holds after the present is up to the driver.
+        log("renderer: a window's frame read after it was shown may be wrong; frames are kept "
+            "from now on (Renderer::setFrameKept)");
+        readAfterPresent = true;
+    }
     if (SDL_RenderReadPixels(sdl, &r, SDL_PIXELFORMAT_RGBA32, out, r.w * 4) != 0) {
         log("renderer: cannot read pixels: %s", SDL_GetError());
         return false;

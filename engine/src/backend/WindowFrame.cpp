@@ -22,6 +22,14 @@ void Renderer::releaseWindowFrame() {
     impl_->held.reset();
 }
 
+void Renderer::setFrameKept(bool kept) {
+    impl_->keepFrame = kept;
+}
+
+bool Renderer::drawsIntoWindow() const {
+    return impl_->direct;
+}
+
 void Renderer::Impl::windowFrameSize(int& w, int& h) const {
     if (held) {
         w = held->w;
