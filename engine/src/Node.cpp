@@ -34,11 +34,22 @@ AffineTransform Node::nodeToParentTransform() const {
     const Vec2 anchorPts = getAnchorPointInPoints();
     Vec2 pos = position_;
     if (ignoreAnchor_) pos += anchorPts;
-    AffineTransform t = AffineTransform::translation(pos.x, pos.y);
-    if (rotation_ != 0) t = t * AffineTransform::rotationClockwise(rotation_);
-    if (scaleX_ != 1 || scaleY_ != 1) t = t * AffineTransform::scaling(scaleX_, scaleY_);
-    if (anchorPts.x != 0 || anchorPts.y != 0)
-        t = t * AffineTransform::translation(-anchorPts.x, -anchorPts.y);
+    // translation(pos) * rotation * scaling * translation(-anchor), multiplied out: the same
+    // values as the products (their other terms are exact zeros and ones), without the products.
+    AffineTransform t = rotation_ != 0 ? AffineTransform::rotationClockwise(rotation_)
+                                       : AffineTransform::identity();
+    if (scaleX_ != 1 || scaleY_ != 1) {
+        t.a *= scaleX_;
+        t.b *= scaleX_;
+        t.c *= scaleY_;
+        t.d *= scaleY_;
+    }
+    t.tx = pos.x;
+    t.ty = pos.y;
+    if (anchorPts.x != 0 || anchorPts.y != 0) {
+        t.tx = t.a * -anchorPts.x + t.c * -anchorPts.y + pos.x;
+        t.ty = t.b * -anchorPts.x + t.d * -anchorPts.y + pos.y;
+    }
     toParent_ = t;
     transformDirty_ = false;
     return t;
