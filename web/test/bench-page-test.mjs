@@ -1,7 +1,8 @@
 // The sprite benchmark's page (build/web/site/bench/): it runs a few frames from the address's
 // settings, prints its line with the frame's time, the sprite count and the renderer, and its
-// phases; a bad setting is said on the console and the default used, as on the desktop.
-// No timings are checked, only that there are some (the page's clock moves in 0.1 ms steps). The game's page and its worker leave it out.
+// phases; a bad setting is said on the console and the default used, as on the desktop. The
+// game's page and its worker leave it out. No timings are checked, only that there are some
+// (the page's clock moves in steps of 0.1 ms).
 //
 //   node web/test/bench-page-test.mjs http://127.0.0.1:PORT/
 import { execFileSync } from 'node:child_process';
