@@ -81,8 +81,8 @@ int Host::run() {
         startupPhase("video init");
     }
     // The first scene is built before the renderer opens, and the pictures it shows decode on
-    // other threads while the window and its GL context open (a tenth of a second on a software
-    // driver, a third of the time to the first frame).
+    // other threads while the window and its GL context open (80 to 100 ms on a software driver,
+    // half the time to the first frame).
     bool started = false;
     if (rc == kExitOk) {
         planFrame();
