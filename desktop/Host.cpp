@@ -34,8 +34,12 @@
 #include "bk/Log.h"
 #include "bk/ParticleSystem.h"
 #include "bk/Renderer.h"
+#include "bk/Scale9Sprite.h"
+#include "bk/Scene.h"
 #include "bk/SdlAudio.h"
 #include "bk/Settings.h"
+#include "bk/Sprite.h"
+#include "bk/Texture.h"
 
 namespace bk::host {
 
@@ -45,6 +49,8 @@ constexpr const char* kWindowTitle = "Brakkel";
 constexpr float kDesignWidth = 320, kDesignHeight = 480;
 constexpr float kContentScale = 2.0f;
 constexpr long kFramesToFitWindow = 120;
+// Threads decoding the first scene's pictures: the largest alone takes most of the time.
+constexpr unsigned kDecodeThreads = 3;
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -74,7 +80,20 @@ int Host::run() {
         rc = openDisplay();
         startupPhase("video init");
     }
-    if (rc == kExitOk) rc = openRenderer();
+    // The first scene is built before the renderer opens, and the pictures it shows decode on
+    // other threads while the window and its GL context open (80 to 100 ms on a software driver,
+    // half the time to the first frame).
+    bool started = false;
+    if (rc == kExitOk) {
+        planFrame();
+        setUpDirector();
+        started = startGame();
+        if (started) decodeFirstPictures();
+        startupPhase("first scene (node graphs, fonts; its pictures decode meanwhile)");
+    }
+    if (rc == kExitOk && started) rc = openRenderer();
+    if (rc == kExitOk && started) adoptRenderer();
+    TextureCache::setStandIn(nullptr);
     startupPhase(options_.headless ? "offscreen renderer (video init, GL context, shaders)"
                                    : "window and renderer (GL context, shaders)");
     if (options_.logFile.empty()) {
@@ -84,9 +103,10 @@ int Host::run() {
         }
     }
     if (rc != kExitOk) return rc;
-    setUpDirector();
-    if (!startGame()) return kExitFailed;
-    startupPhase("first scene (pictures, node graphs, fonts)");
+    if (!started) {
+        sayError("the game did not start (see the log)");
+        return kExitFailed;
+    }
     loop();
     return finish();
 }
@@ -232,11 +252,28 @@ int Host::openDisplay() {
     return kExitOk;
 }
 
+// The size the window opens at (or the offscreen frame's), known before either exists.
+void Host::planFrame() {
+    if (options_.headless) {
+        planned_ = {options_.width, options_.height};
+        return;
+    }
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    planned_ = chooseWindowSize(options_, usable.w, usable.h);
+    if (!options_.sizeGiven) {
+        remembered_ =
+            placeOnScreen(readWindowPlace(dataDir_), {usable.x, usable.y, usable.w, usable.h}, {});
+        if (remembered_) planned_ = {remembered_->width, remembered_->height};
+    }
+    usable_ = usable;
+}
+
 int Host::openRenderer() {
     if (options_.headless) {
         // Drawn at the shape a window of this size lays the scene out at; shots add the bands.
         const Size size = layoutForWindow(
-            {static_cast<float>(options_.width), static_cast<float>(options_.height)});
+            {static_cast<float>(planned_.width), static_cast<float>(planned_.height)});
         renderer_ = Renderer::createOffscreen(size);
         if (!renderer_) {
             sayError(std::string("cannot draw offscreen (") + SDL_GetError() + ")");
@@ -245,14 +282,13 @@ int Host::openRenderer() {
         drawPolicy_ = drawPolicyFromEnv(std::getenv("BRAKKEL_DRAW"));
         return kExitOk;
     }
-    SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-    PixelSize size = chooseWindowSize(options_, usable.w, usable.h);
-    if (!options_.sizeGiven) {
-        remembered_ =
-            placeOnScreen(readWindowPlace(dataDir_), {usable.x, usable.y, usable.w, usable.h}, {});
-        if (remembered_) size = {remembered_->width, remembered_->height};
-    }
+    const PixelSize size = planned_;
+    // The batches draw with a GL program of their own; SDL's OpenGL renderer is left clearing
+    // and copying the frame into the window, which its fixed-function path does to the same
+    // pixels. Its shaders would be compiled up front, all a dozen of them: a sixth of the time
+    // to the first frame on a software GL driver. SDL_RENDER_OPENGL_SHADERS in the environment
+    // still wins.
+    SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
     renderer_ = Renderer::createWindow(
         kWindowTitle, {static_cast<float>(size.width), static_cast<float>(size.height)});
     if (!renderer_) {
@@ -261,8 +297,42 @@ int Host::openRenderer() {
         return kExitUsage;
     }
     if (remembered_) SDL_SetWindowPosition(renderer_->window(), remembered_->x, remembered_->y);
-    usable_ = usable;
     return kExitOk;
+}
+
+// The director draws with the renderer from now on, which keeps the pictures the first scene
+// loaded (and their decodes under way); a window that opened at another size than planned is
+// followed as a resized one is.
+void Host::adoptRenderer() {
+    Director& director = Director::getInstance();
+    renderer_->textures().takeFrom(*earlyTextures_);
+    director.setRenderer(renderer_.get());
+    director.setFrameSize(layoutForWindow(renderer_->pixelSize()));
+}
+
+// Decodes ahead the pictures of the first scene's nodes that show: visible, with their parents,
+// and not fully transparent. Pictures that only show later are decoded when first drawn, as
+// before, so memory is not spent on them at the start.
+void Host::decodeFirstPictures() {
+    Scene* scene = Director::getInstance().getRunningScene();
+    if (!scene) return;
+    std::vector<Ref<Texture>> shown;
+    std::vector<const Node*> todo{scene};
+    while (!todo.empty()) {
+        const Node* node = todo.back();
+        todo.pop_back();
+        if (!node->isVisible()) continue;
+        if (node->getOpacity() > 0) {
+            if (const auto* sprite = dynamic_cast<const Sprite*>(node); sprite && sprite->texture())
+                shown.push_back(sprite->texture());
+            if (const auto* nine = dynamic_cast<const Scale9Sprite*>(node);
+                nine && nine->getTexture())
+                shown.push_back(nine->getTexture()->shared_from_this());
+        }
+        for (const Ref<Node>& child : node->getChildren()) todo.push_back(child.get());
+    }
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    earlyTextures_->decodeAhead(shown, std::min(cores - 1, kDecodeThreads));
 }
 
 // The usable area includes the window's title bar and frame, which are known only once the
@@ -308,8 +378,11 @@ void Host::fitDecorations() {
 
 void Host::setUpDirector() {
     Director& director = Director::getInstance();
-    director.setRenderer(renderer_.get());
-    director.setFrameSize(layoutForWindow(renderer_->pixelSize()));
+    // Until the renderer opens, the pictures the game loads wait in a cache of their own.
+    earlyTextures_ = std::make_unique<TextureCache>();
+    TextureCache::setStandIn(earlyTextures_.get());
+    director.setFrameSize(
+        layoutForWindow({static_cast<float>(planned_.width), static_cast<float>(planned_.height)}));
 
     const char* contentEnv = std::getenv("BRAKKEL_CONTENT");
     const std::string content =
@@ -370,10 +443,7 @@ bool Host::startGame() {
     const bool gameScene = name != kDemoSceneName && isSceneRegistered(name);
     if (gameScene && setup_.makeApplication) {
         app_ = setup_.makeApplication(name);
-        if (!app_ || !app_->applicationDidFinishLaunching()) {
-            sayError("the game did not start (see the log)");
-            return false;
-        }
+        if (!app_ || !app_->applicationDidFinishLaunching()) return false;
         return true;
     }
     minimalStartUp();
@@ -484,6 +554,7 @@ void Host::shutDown() {
     if (directorMade_) Director::resetInstance();
     folderLock_.reset();  // the settings are saved and closed
     renderer_.reset();
+    earlyTextures_.reset();  // a window that never opened: its decodes ahead end here
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     if (logFile_) {

@@ -2,6 +2,10 @@
 #include <csignal>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "HostRun.h"
 #include "StartupTimes.h"
 #include "bk/Director.h"
@@ -13,6 +17,25 @@ namespace bk::host {
 namespace {
 // Waking a little before the frame is due leaves the rest to vsync where there is one.
 constexpr auto kPacingMargin = std::chrono::milliseconds(1);
+
+// The first scene's pictures were decoded ahead on threads of their own, into heaps of their
+// own, which keep what is freed at their top while the renderer asks the allocator to keep freed
+// memory for reuse (kRendererTrimThreshold, as keepFreedMemoryForReuse sets it). For the first
+// frame, which uploads those pictures and frees them, freed memory goes back to the system; then
+// the renderer's setting holds again.
+constexpr std::size_t kRendererTrimThreshold = 256 * 1024 * 1024;
+constexpr std::size_t kFirstFrameTrimThreshold = 128 * 1024;
+
+void returnFreedMemory(bool firstFrame) {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD,
+            static_cast<int>(firstFrame ? kFirstFrameTrimThreshold : kRendererTrimThreshold));
+    if (firstFrame) malloc_trim(0);
+#else
+    (void)firstFrame;
+#endif
+}
+
 }  // namespace
 
 // --- the loop ----------------------------------------------------------------------------------
@@ -57,6 +80,7 @@ void Host::loop() {
             dt = std::clamp(dt, 0.0f, kMaxFrameTime);
         }
         previous = start;
+        if (frame_ == 0) returnFreedMemory(true);
         director.mainLoop(dt);
         logAudio();
         if (!options_.headless) followWindowShape();
@@ -72,6 +96,7 @@ void Host::loop() {
             renderer_->endFrame();
         }
         if (frame_ == 0) {
+            returnFreedMemory(false);
             startupPhase("first frame (update, drawing, shown)");
             startupDone();
             openAudioDevice();  // the window shows the game while the device opens

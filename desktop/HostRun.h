@@ -27,6 +27,7 @@
 #include "bk/Label.h"
 #include "bk/Renderer.h"
 #include "bk/Scene.h"
+#include "bk/Texture.h"
 
 namespace bk::host {
 
@@ -55,7 +56,10 @@ private:
     int openOutputs();
     int lockDataFolder();
     int openDisplay();
+    void planFrame();
     int openRenderer();
+    void adoptRenderer();
+    void decodeFirstPictures();
     void fitDecorations();
     void rememberWindowPlace();
     void setUpDirector();
@@ -111,6 +115,8 @@ private:
     SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
     bool decorationsFitted_ = false;
     std::optional<WindowPlace> remembered_;  // where the window opened from window.json
+    PixelSize planned_;  // the window's size (or the offscreen frame's) before it opens
+    std::unique_ptr<TextureCache> earlyTextures_;  // the first scene's, until the renderer
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<bk::Application> app_;
     RecordingAudio* recordingAudio_ = nullptr;  // headless, owned by the director

@@ -4,9 +4,12 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
@@ -108,18 +111,20 @@ std::string whyNotDecoded(const PictureHeader& head) {
     return {};
 }
 
-// The decoded pixels of a picture file, RGBA rows top-down; false (logged) when it does not
-// decode.
-bool decodeFile(const std::string& path, std::vector<uint8_t>& out, int& w, int& h) {
+// The decoded pixels of a picture file, RGBA rows top-down; false, with what to log in `why`,
+// when it does not decode. Logs nothing itself: pictures decoded ahead run it on other threads.
+bool decodeFile(const std::string& path, std::vector<uint8_t>& out, int& w, int& h,
+                std::string& why) {
+    const std::string picture = "picture \"" + path + "\": ";
     // Read once, so the size checked is the size decoded.
     std::vector<uint8_t> bytes;
-    if (std::string why; !readPictureFile(path, bytes, why)) {
-        log("texture: cannot read picture \"%s\": %s", path.c_str(), why.c_str());
+    if (std::string reason; !readPictureFile(path, bytes, reason)) {
+        why = "cannot read " + picture + reason;
         return false;
     }
     const PictureHeader head = readPictureHeader(bytes.data(), bytes.size());
-    if (const std::string why = whyNotDecoded(head); !why.empty()) {
-        log("texture: cannot read picture \"%s\": %s", path.c_str(), why.c_str());
+    if (const std::string reason = whyNotDecoded(head); !reason.empty()) {
+        why = "cannot read " + picture + reason;
         return false;
     }
     // The decoder of the kind the header was read as, so what is decoded is what was checked.
@@ -128,13 +133,12 @@ bool decodeFile(const std::string& path, std::vector<uint8_t>& out, int& w, int&
         head.kind == PictureHeader::Kind::Png ? IMG_LoadPNG_RW(source) : IMG_LoadJPG_RW(source);
     SDL_RWclose(source);
     if (!loaded) {
-        log("texture: cannot read picture \"%s\": %s", path.c_str(), IMG_GetError());
+        why = "cannot read " + picture + IMG_GetError();
         return false;
     }
     bytes = {};
     if (loaded->w != head.width || loaded->h != head.height) {
-        log("texture: cannot read picture \"%s\": its header and its pixels disagree",
-            path.c_str());
+        why = "cannot read " + picture + "its header and its pixels disagree";
         SDL_FreeSurface(loaded);
         return false;
     }
@@ -144,7 +148,7 @@ bool decodeFile(const std::string& path, std::vector<uint8_t>& out, int& w, int&
                             : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     if (rgba != loaded) SDL_FreeSurface(loaded);
     if (!rgba) {
-        log("texture: cannot convert picture \"%s\": %s", path.c_str(), SDL_GetError());
+        why = "cannot convert " + picture + SDL_GetError();
         return false;
     }
     // Rows straight into the texture: one decoded copy alive at a time besides SDL's surface.
@@ -160,6 +164,8 @@ bool decodeFile(const std::string& path, std::vector<uint8_t>& out, int& w, int&
     SDL_FreeSurface(rgba);
     return true;
 }
+
+TextureCache* standIn = nullptr;
 
 }  // namespace
 
@@ -179,7 +185,10 @@ Ref<Texture> Texture::load(const std::string& name) {
 Ref<Texture> Texture::loadFromPath(const std::string& path) {
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
-    if (!decodeFile(path, pixels, w, h)) return nullptr;
+    if (std::string why; !decodeFile(path, pixels, w, h, why)) {
+        log("texture: %s", why.c_str());
+        return nullptr;
+    }
     auto t = std::make_shared<Texture>();
     t->scale_ = defaultScale();
     t->adoptPixels(std::move(pixels), w, h);
@@ -198,10 +207,66 @@ Ref<Texture> Texture::deferred(const std::string& path, int w, int h) {
     return t;
 }
 
+// A picture file decoded on another thread: its pixels, or why there are none, and what
+// measuring them found.
+struct Texture::Ahead {
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false, ok = false;
+    std::string why;
+    Texture measured;  // the pixels, their size and bounds; never shared
+};
+
+void Texture::decodeAheadNow(Ahead& job) {
+    Texture& m = job.measured;
+    std::vector<uint8_t> pixels;
+    std::string why;
+    int w = 0, h = 0;
+    const bool ok = decodeFile(job.path, pixels, w, h, why);
+    if (ok) {
+        m.w_ = w;
+        m.h_ = h;
+        m.pixels_ = std::move(pixels);
+        m.computeOpaqueBounds();
+    }
+    const std::lock_guard<std::mutex> lock(job.mutex);
+    job.ok = ok;
+    job.why = std::move(why);
+    job.done = true;
+    job.finished.notify_all();
+}
+
 void Texture::decode() const {
     if (decoded_) return;
+    if (ahead_) {
+        const std::shared_ptr<Ahead> job = std::move(ahead_);
+        ahead_.reset();
+        std::unique_lock<std::mutex> lock(job->mutex);
+        job->finished.wait(lock, [&] { return job->done; });
+        Texture& m = job->measured;
+        if (job->ok && m.w_ == w_ && m.h_ == h_) {
+            pixels_ = std::move(m.pixels_);
+            opaque_ = m.opaque_;
+            hull_ = std::move(m.hull_);
+            fullyOpaque_ = m.fullyOpaque_;
+            decoded_ = measured_ = true;
+            return;
+        }
+        if (!job->ok) log("texture: %s", job->why.c_str());
+        if (job->ok) log("texture: picture \"%s\" changed size since it was loaded", path_.c_str());
+        // Its size is already laid out: transparent pixels of that size, which draw nothing.
+        pixels_.assign(static_cast<std::size_t>(w_) * h_ * 4, 0);
+        decoded_ = true;
+        if (!measured_) computeOpaqueBounds();
+        measured_ = true;
+        return;
+    }
     int w = 0, h = 0;
-    if (!decodeFile(path_, pixels_, w, h) || w != w_ || h != h_) {
+    std::string why;
+    const bool ok = decodeFile(path_, pixels_, w, h, why);
+    if (!ok) log("texture: %s", why.c_str());
+    if (!ok || w != w_ || h != h_) {
         if (w != 0 && (w != w_ || h != h_))
             log("texture: picture \"%s\" changed size since it was loaded", path_.c_str());
         // Its size is already laid out: transparent pixels of that size, which draw nothing.
@@ -232,6 +297,7 @@ void Texture::setPixels(const uint8_t* rgba, int w, int h) {
 }
 
 void Texture::adoptPixels(std::vector<uint8_t> rgba, int w, int h) {
+    ahead_.reset();  // a decode still running is of pixels replaced now
     w_ = w;
     h_ = h;
     pixels_ = std::move(rgba);
@@ -306,9 +372,60 @@ void Texture::computeOpaqueBounds() const {
 // --- TextureCache
 // ------------------------------------------------------------------------------------
 
+TextureCache::~TextureCache() {
+    for (std::thread& t : workers_) t.join();
+}
+
 TextureCache* TextureCache::current() {
     Director* d = Director::instanceIfAlive();
-    return d && d->renderer() ? &d->renderer()->textures() : nullptr;
+    if (d && d->renderer()) return &d->renderer()->textures();
+    return standIn;
+}
+
+void TextureCache::setStandIn(TextureCache* cache) {
+    standIn = cache;
+}
+
+void TextureCache::takeFrom(TextureCache& other) {
+    if (&other == this) return;
+    for (auto& [path, texture] : other.byPath_) byPath_.emplace(path, std::move(texture));
+    for (const auto& [name, missing] : other.missing_)
+        if (missing) missing_[name] = true;
+    for (std::thread& t : other.workers_) workers_.push_back(std::move(t));
+    other.byPath_.clear();
+    other.missing_.clear();
+    other.workers_.clear();
+}
+
+void TextureCache::decodeAhead(const std::vector<Ref<Texture>>& textures, unsigned threads) {
+    struct Jobs {
+        std::vector<std::shared_ptr<Texture::Ahead>> list;
+        std::atomic<std::size_t> next{0};
+    };
+    if (threads == 0) return;
+    auto jobs = std::make_shared<Jobs>();
+    std::vector<std::pair<long, std::shared_ptr<Texture::Ahead>>> bySize;
+    for (const Ref<Texture>& t : textures) {
+        if (!t || t->decoded_ || t->ahead_ || t->path_.empty() || t->placeholder_) continue;
+        auto job = std::make_shared<Texture::Ahead>();
+        job->path = t->path_;
+        t->ahead_ = job;
+        bySize.emplace_back(static_cast<long>(t->w_) * t->h_, std::move(job));
+    }
+    if (bySize.empty()) return;
+    // The biggest first: the last to finish is then a small one.
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& entry : bySize) jobs->list.push_back(std::move(entry.second));
+    // The decoders start here, not on the workers at once.
+    IMG_Init(IMG_INIT_PNG);
+    const std::size_t n = std::min<std::size_t>(threads, jobs->list.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        workers_.emplace_back([jobs] {
+            for (std::size_t k; (k = jobs->next++) < jobs->list.size();)
+                Texture::decodeAheadNow(*jobs->list[k]);
+        });
+    }
 }
 
 Ref<Texture> TextureCache::addImage(const std::string& name) {

@@ -37,7 +37,8 @@ Bytes jpegHead(unsigned w, unsigned h, unsigned appBytes = 16) {
                0xE0,
                static_cast<std::uint8_t>((appBytes + 2) >> 8),
                static_cast<std::uint8_t>((appBytes + 2) & 0xff)};
-    b.resize(b.size() + appBytes, 0);  // (an insert of a count trips GCC 12's bounds warning at -O3)
+    b.resize(b.size() + appBytes,
+             0);  // (an insert of a count trips GCC 12's bounds warning at -O3)
     b.insert(b.end(), {0xFF, 0xFF, 0xC0, 0, 11, 8, static_cast<std::uint8_t>(h >> 8),
                        static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(w >> 8),
                        static_cast<std::uint8_t>(w), 1, 1, 0x11, 0});
@@ -135,6 +136,66 @@ TEST(PictureHeaders, DamagedAndOversizedPicturesAreMissingOnes) {
     EXPECT_EQ(done.code, 0) << "1: loaded, 2: not logged once, 4: no placeholder, 8: the size "
                                "not named, 16: no texture of a known size, 32: its failure not "
                                "logged once";
+}
+
+// Decoded ahead on other threads, pictures come out as decoded when drawn: the same pixels and
+// bounds; a damaged one logged once, when its pixels are asked for, and transparent. Loads go
+// through the stand-in cache while there is no renderer, and a cache taken over keeps them.
+TEST(PictureHeaders, PicturesDecodedAheadAreThoseDecodedWhenDrawn) {
+    bk::testing::TempDir dir;
+    const std::vector<std::string> names = {"a.png", "b.png", "c.png", "d.png"};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const int w = 16 + 40 * static_cast<int>(k), h = 9 + 13 * static_cast<int>(k);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        auto* px = static_cast<Uint32*>(s->pixels);
+        for (int y = 0; y < h; ++y)  // a transparent border around noise
+            for (int x = 0; x < w; ++x)
+                px[y * s->pitch / 4 + x] =
+                    x < 3 || y < 2 ? 0 : 0x9e3779b9u * static_cast<Uint32>(y * w + x + k);
+        ASSERT_EQ(IMG_SavePNG(s, (dir / names[k]).c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    std::filesystem::copy_file(dir / "d.png", dir / "cut.png");
+    std::filesystem::resize_file(dir / "cut.png", std::filesystem::file_size(dir / "cut.png") / 2);
+
+    bk::test::Stage stage;
+    stage.director().files().setDefaultRoot(dir.path());
+    std::vector<bk::Ref<bk::Texture>> drawn;  // decoded when first used
+    {
+        bk::TextureCache lazy;
+        for (const std::string& name : names) drawn.push_back(lazy.addImage(name));
+        for (const auto& t : drawn) ASSERT_TRUE(t && t->pixels().size() > 0);
+    }
+
+    bk::TextureCache early, later;
+    bk::TextureCache::setStandIn(&early);
+    std::vector<bk::Ref<bk::Texture>> ahead;
+    for (const std::string& name : names) ahead.push_back(bk::Texture::load(name));
+    ahead.push_back(bk::Texture::load("cut.png"));
+    bk::TextureCache::setStandIn(nullptr);
+    EXPECT_EQ(early.size(), names.size() + 1);
+    for (const auto& t : ahead) ASSERT_TRUE(t && !t->holdsPixels());
+    early.decodeAhead(ahead, 3);
+    later.takeFrom(early);
+    EXPECT_EQ(early.size(), 0u);
+    EXPECT_EQ(later.find("b.png"), ahead[1]);
+
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        EXPECT_EQ(ahead[k]->pixels(), drawn[k]->pixels());
+        EXPECT_EQ(ahead[k]->opaqueBounds(), drawn[k]->opaqueBounds());
+        EXPECT_EQ(ahead[k]->isFullyOpaque(), drawn[k]->isFullyOpaque());
+        EXPECT_EQ(ahead[k]->opaqueHull().size(), drawn[k]->opaqueHull().size());
+    }
+    EXPECT_EQ(linesNaming(stage, "cut.png"), 0u);  // nothing told from the other threads
+    const bk::Ref<bk::Texture>& cut = ahead.back();
+    EXPECT_TRUE(cut->opaqueBounds().empty());
+    EXPECT_EQ(cut->pixels(), std::vector<std::uint8_t>(cut->pixels().size(), 0));
+    EXPECT_EQ(linesNaming(stage, "cut.png"), 1u);
+    // Dropped after an upload, a picture decoded ahead decodes again on its own.
+    ahead[0]->dropPixels();
+    EXPECT_EQ(ahead[0]->pixels(), drawn[0]->pixels());
 }
 
 }  // namespace

@@ -13,14 +13,21 @@
 // decodes the file anew.
 //
 // TextureCache: textures by resolved file path, owned by the Renderer (Renderer::textures()).
-// TextureCache::current() is the cache of the director's renderer, or null when there is none;
-// Texture::load goes through it when it exists and loads uncached otherwise.
+// TextureCache::current() is the cache of the director's renderer, or, while the director has
+// none, the stand-in set with setStandIn (the host builds its first scene while the window
+// opens), or null; Texture::load goes through it when it exists and loads uncached otherwise.
+//
+// decodeAhead decodes pictures files on threads of their own while the caller goes on (the
+// window and its GL context take a tenth of a second to open); a texture whose pixels are asked
+// for before its picture is done waits for it.
 //
 //   bk::Ref<bk::Texture> t = bk::Texture::load("coin.png");   // null (logged) when missing
 //   bk::Size pts = t->contentSize();                          // 17.5 x 17
 //   auto disc = bk::Texture::fromPixels(rgba.data(), 64, 64);  // a picture made in code
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -96,6 +103,9 @@ public:
 
 private:
     friend class TextureCache;
+    struct Ahead;
+    // Decodes and measures the picture of `job` (any thread) and tells the waiting texture.
+    static void decodeAheadNow(Ahead& job);
     // A picture file known by its header: decoded on first use.
     static Ref<Texture> deferred(const std::string& path, int w, int h);
     void measure() const {
@@ -114,6 +124,8 @@ private:
     mutable std::vector<Vec2> hull_;
     mutable bool fullyOpaque_ = false;
     mutable bool decoded_ = true, measured_ = true;
+    // A decode on another thread, until its pixels are taken.
+    mutable std::shared_ptr<Ahead> ahead_;
     std::string path_;
     bool placeholder_ = false;
     unsigned long version_ = 0;
@@ -121,7 +133,19 @@ private:
 
 class TextureCache {
 public:
+    TextureCache() = default;
+    ~TextureCache();  // waits for its decodes ahead
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
     static TextureCache* current();
+    // The cache current() gives while the director has no renderer; null for none.
+    static void setStandIn(TextureCache* cache);
+    // Moves every texture, decode ahead and missing name of `other` into this cache.
+    void takeFrom(TextureCache& other);
+    // Decodes these textures' picture files on up to `threads` threads, biggest first; those
+    // holding their pixels already are left out. Returns at once.
+    void decodeAhead(const std::vector<Ref<Texture>>& textures, unsigned threads);
 
     // The texture of a content file name, loaded once per resolved path. Null when missing or
     // broken; each such name is logged once.
@@ -136,6 +160,7 @@ public:
 private:
     std::unordered_map<std::string, Ref<Texture>> byPath_;
     std::unordered_map<std::string, bool> missing_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace bk
