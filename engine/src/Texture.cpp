@@ -424,6 +424,7 @@ void TextureCache::decodeAhead(const std::vector<Ref<Texture>>& textures, unsign
         workers_.emplace_back([jobs] {
             for (std::size_t k; (k = jobs->next++) < jobs->list.size();)
                 Texture::decodeAheadNow(*jobs->list[k]);
+            SDL_TLSCleanup();  // the decoder's errors live in SDL's storage for this thread
         });
     }
 }
