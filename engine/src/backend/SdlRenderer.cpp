@@ -115,7 +115,15 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
     glBatch = GlBatch::create(sdl);
     int ow = w, oh = h;
     SDL_GetRendererOutputSize(sdl, &ow, &oh);
-    if (!makeFrame(ow, oh)) return false;
+    if (glBatch) {
+        // Drawn straight into the window until a frame must be kept (begin decides).
+        width = ow;
+        height = oh;
+        targets.assign(1, Target{nullptr, ow, oh, 1, {}});
+        SDL_SetRenderTarget(sdl, nullptr);
+    } else if (!makeFrame(ow, oh)) {
+        return false;
+    }
     describe("window");
     return true;
 }
