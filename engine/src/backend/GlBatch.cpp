@@ -131,13 +131,10 @@ void main() {
 
 const char* const kDesktopFragmentShader = R"(#version 110
 uniform sampler2D u_texture;
-uniform float u_textured;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 void main() {
-    vec4 c = v_color;
-    if (u_textured > 0.5) c *= texture2D(u_texture, v_texCoord);
-    gl_FragColor = c;
+    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
 }
 )";
 
@@ -160,14 +157,11 @@ void main() {
 const char* const kEsFragmentShader = R"(#version 300 es
 precision highp float;
 uniform sampler2D u_texture;
-uniform float u_textured;
 in vec4 v_color;
 in vec2 v_texCoord;
 out vec4 o_color;
 void main() {
-    vec4 c = v_color;
-    if (u_textured > 0.5) c *= texture(u_texture, v_texCoord);
-    o_color = c;
+    o_color = v_color * texture(u_texture, v_texCoord);
 }
 )";
 
@@ -218,6 +212,13 @@ std::unique_ptr<GlBatch> GlBatch::create(SDL_Renderer* sdl) {
     // Binding made the renderer's context current; another renderer may make its own current
     // later, and SDL switches back only when it has drawing of its own to send.
     std::unique_ptr<GlBatch> batch(new GlBatch(sdl, flavour));
+    batch->white_ = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const Uint32 white = 0xffffffff;
+    if (!batch->white_ || SDL_UpdateTexture(batch->white_, nullptr, &white, 4) != 0) {
+        log("renderer: no texture for untextured batches (%s); batches go through SDL",
+            SDL_GetError());
+        return nullptr;
+    }
     batch->window_ = SDL_RenderGetWindow(sdl);
     batch->context_ = SDL_GL_GetCurrentContext();
     if (!batch->context_ || !batch->gl_->load(flavour)) return nullptr;
@@ -246,6 +247,7 @@ bool GlBatch::makeCurrent() {
 
 GlBatch::~GlBatch() {
     // Goes before the renderer, whose context holds these.
+    if (white_) SDL_DestroyTexture(white_);
     if (!context_ || !makeCurrent()) return;
     Gl& gl = *gl_;
     if (gl.DeleteBuffers) {
@@ -302,7 +304,6 @@ bool GlBatch::build() {
     }
     uToClip_ = gl.GetUniformLocation(program_, "u_toClip");
     uUvScale_ = gl.GetUniformLocation(program_, "u_uvScale");
-    uTextured_ = gl.GetUniformLocation(program_, "u_textured");
     uTexture_ = gl.GetUniformLocation(program_, "u_texture");
     gl.UseProgram(program_);
     gl.Uniform1i(uTexture_, 0);
@@ -459,23 +460,19 @@ bool GlBatch::draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int 
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     bool drewAll = true;
     for (const Run& r : runs) {
-        if (r.texture && r.texture != bound) {
+        SDL_Texture* texture = r.texture ? r.texture : white_;
+        if (texture != bound) {
             float tw = 1, th = 1;
-            if (SDL_GL_BindTexture(r.texture, &tw, &th) != 0) {
+            if (SDL_GL_BindTexture(texture, &tw, &th) != 0) {
                 drewAll = false;
                 continue;
             }
-            bound = r.texture;
+            bound = texture;
             if (tw != uvScale_[0] || th != uvScale_[1]) {
                 uvScale_[0] = tw;
                 uvScale_[1] = th;
                 gl.Uniform2f(uUvScale_, tw, th);
             }
-        }
-        const float textured = r.texture ? 1.0f : 0.0f;
-        if (textured != textured_) {
-            textured_ = textured;
-            gl.Uniform1f(uTextured_, textured);
         }
         if (!blendSet || blend != r.blend) {
             blend = r.blend;

@@ -52,9 +52,12 @@ private:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<Gl> gl_;
     unsigned program_ = 0, vbo_ = 0, ibo_ = 0, quadIbo_ = 0, vao_ = 0;
-    int uToClip_ = -1, uUvScale_ = -1, uTextured_ = -1, uTexture_ = -1;
+    int uToClip_ = -1, uUvScale_ = -1, uTexture_ = -1;
     // Our program's uniforms as last set: nothing else uses the program.
-    float toClip_[4] = {}, uvScale_[2] = {-1, -1}, textured_ = -1;
+    float toClip_[4] = {}, uvScale_[2] = {-1, -1};
+    // Untextured runs sample one white pixel: a sampler must not read the target being drawn,
+    // which SDL may have left bound, and a texture bound through SDL keeps SDL's cache right.
+    SDL_Texture* white_ = nullptr;
     // Bytes the vertex buffer holds; quads the quad index buffer holds; true when the element
     // buffer bound in our vertex array is the quad one.
     std::size_t vboBytes_ = 0, quadCount_ = 0;

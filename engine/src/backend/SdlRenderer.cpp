@@ -11,6 +11,12 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+
+// clang-format off
+EM_JS(int, bk_page_asks_for_webgl1, (), {
+    return typeof location !== 'undefined' && new URLSearchParams(location.search).get('webgl') === '1';
+});
+// clang-format on
 #endif
 
 #include "backend/PinLibraries.h"
@@ -74,11 +80,7 @@ void keepFreedMemoryForReuse() {
 int webGlVersionWanted() {
     const char* hint = SDL_GetHint("BK_WEBGL");
     if (hint && *hint) return std::atoi(hint) == 1 ? 1 : 2;
-    // clang-format off
-    return EM_ASM_INT({
-        return typeof location !== 'undefined' && /[?&]webgl=1(&|$)/.test(location.search) ? 1 : 2;
-    });
-    // clang-format on
+    return bk_page_asks_for_webgl1() ? 1 : 2;
 }
 
 // SDL's OpenGL ES 2 renderer on the canvas: on an ES 3 context (WebGL 2), where our batches
