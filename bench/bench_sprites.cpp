@@ -1,9 +1,11 @@
 // Sprite throughput: N rotated, scaled, tinted sprites of one 64 x 64 picture, moving every
-// frame, in a 640 x 960 window (or offscreen with --headless). Prints one line:
-//   brakkel sprites=N ms_per_frame=X
-// Environment: SPRITES (default 2000), FRAMES (default 600), SPRITE_SCALE (default 1, multiplies
-// every sprite's scale: small sprites make the per-sprite cost dominate), SPRITE_PNG (default: a
-// soft-edged disc made in memory). See bench/README.
+// frame, in a 640 x 960 window (or offscreen with --headless; on the page, its canvas). Prints:
+//   brakkel sprites=N scale=S ms_per_frame=X engine_ms=Y renderer=NAME
+//   brakkel phases_ms update=U draw=D end=E read=R
+// Environment (on the page, the address's ?n=&scale=&frames=): SPRITES (default 2000), FRAMES
+// (default 600), SPRITE_SCALE (default 1, multiplies every sprite's scale: small sprites make the
+// per-sprite cost dominate), SPRITE_PNG (desktop only; default: a soft-edged disc made in
+// memory). See bench/README.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -14,6 +16,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "bk/Director.h"
 #include "bk/Log.h"
@@ -26,29 +32,86 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 960, kWarmUpFrames = 60;
 
-int envInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return fallback;
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// The page address's ?key= value: its length in UTF-8, copied into out when out has room;
+// -1 when the address has none.
+EM_JS(int, queryValue, (const char* key, char* out, int size), {
+    var v = new URLSearchParams(location.search).get(UTF8ToString(key));
+    if (v === null) return -1;
+    if (out) stringToUTF8(v, out, size);
+    return lengthBytesUTF8(v);
+});
+// clang-format on
+#endif
+
+// A setting as given (empty when not given) and the name it was given under: the environment's
+// on the desktop, the address's on the page.
+struct Setting {
+    const char* name;
+    std::string text;
+};
+
+Setting setting([[maybe_unused]] const char* envName, [[maybe_unused]] const char* queryKey) {
+#ifdef __EMSCRIPTEN__
+    const int length = queryValue(queryKey, nullptr, 0);
+    if (length <= 0) return {queryKey, {}};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    queryValue(queryKey, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return {queryKey, text};
+#else
+    const char* v = std::getenv(envName);
+    return {envName, v ? v : ""};
+#endif
+}
+
+int countSetting(const Setting& s, int fallback) {
+    if (s.text.empty()) return fallback;
     char* end = nullptr;
-    const long n = std::strtol(v, &end, 10);
-    if (*end != '\0' || n < 0 || n > 10000000) {
-        std::fprintf(stderr, "bench_sprites: %s=%s is not a count; using %d\n", name, v, fallback);
+    const long n = std::strtol(s.text.c_str(), &end, 10);
+    if (end != s.text.c_str() + s.text.size() || n < 0 || n > 10000000) {
+        std::fprintf(stderr, "bench_sprites: %s=%s is not a count; using %d\n", s.name,
+                     s.text.c_str(), fallback);
         return fallback;
     }
     return static_cast<int>(n);
 }
 
-float envScale(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return 1;
+float scaleSetting(const Setting& s) {
+    if (s.text.empty()) return 1;
     char* end = nullptr;
-    const float f = std::strtof(v, &end);
-    if (*end != '\0' || !(f > 0 && f <= 100)) {
-        std::fprintf(stderr, "bench_sprites: %s=%s is not a scale above 0; using 1\n", name, v);
+    const float f = std::strtof(s.text.c_str(), &end);
+    if (end != s.text.c_str() + s.text.size() || !(f > 0 && f <= 100)) {
+        std::fprintf(stderr, "bench_sprites: %s=%s is not a scale above 0; using 1\n", s.name,
+                     s.text.c_str());
         return 1;
     }
     return f;
 }
+
+// Milliseconds on a steady clock: performance.now() on the page.
+double nowMs() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();
+#else
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+#endif
+}
+
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// The timed frames as a CPU profile of their own for a DevTools client that listens
+// (web/bench/profile.mjs); nothing without one.
+EM_JS(void, markTimedFrames, (int start), {
+    if (start) console.profile('timed frames');
+    else console.profileEnd('timed frames');
+});
+// clang-format on
+#else
+void markTimedFrames(int) {}
+#endif
 
 // White, opaque inside radius 28, fading out to nothing at 32.
 bk::Ref<bk::Texture> softDisc() {
@@ -65,6 +128,14 @@ bk::Ref<bk::Texture> softDisc() {
     return bk::Texture::fromPixels(px.data(), 64, 64);
 }
 
+// Where a frame's time goes, summed over the timed frames.
+struct Phases {
+    double update = 0;  // setting the sprites, the director's step (actions, scheduler)
+    double draw = 0;    // the tree walk and the vertices, into the renderer's batches
+    double end = 0;     // the batches to SDL and the driver, the frame to the window
+    double read = 0;    // the one-pixel read: waits for the drawing to finish
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,9 +150,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const int count = envInt("SPRITES", 2000);
-    const int frames = std::max(1, envInt("FRAMES", 600));
-    const float spriteScale = envScale("SPRITE_SCALE");
+    const int count = countSetting(setting("SPRITES", "n"), 2000);
+    const int frames = std::max(1, countSetting(setting("FRAMES", "frames"), 600));
+    const float spriteScale = scaleSetting(setting("SPRITE_SCALE", "scale"));
 
     auto& director = bk::Director::getInstance();
     director.setFrameSize({kWidth, kHeight});
@@ -99,12 +170,13 @@ int main(int argc, char** argv) {
     director.setRenderer(renderer.get());
 
     bk::Ref<bk::Texture> picture;
+#ifndef __EMSCRIPTEN__
     if (const char* path = std::getenv("SPRITE_PNG"); path && *path) {
         picture = bk::Texture::loadFromPath(path);
         if (!picture) return 2;
-    } else {
-        picture = softDisc();
     }
+#endif
+    if (!picture) picture = softDisc();
 
     auto scene = bk::Scene::create();
     std::vector<bk::Sprite*> sprites;
@@ -131,37 +203,48 @@ int main(int argc, char** argv) {
     };
     bool quit = false;
     unsigned checksum = 0;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration engineTime{};
+    Phases phases;
     auto frame = [&](int n) {
         SDL_Event e;
         while (!headless && SDL_PollEvent(&e)) quit |= e.type == SDL_QUIT;
-        const auto t0 = Clock::now();
+        const double t0 = nowMs();
         place(n);
         director.mainLoop(1.0f / 60);
+        const double t1 = nowMs();
         renderer->beginFrame();
         director.drawScene(*renderer);
-        // Up to here the engine's own work: nodes, tree walk, vertices, SDL's queue.
-        engineTime += Clock::now() - t0;
+        const double t2 = nowMs();
         renderer->endFrame();
+        const double t3 = nowMs();
         // One pixel read a frame makes the frame's drawing finish inside the timing.
         checksum += renderer->readPixelAt(n % kWidth, kHeight / 2).r;
+        const double t4 = nowMs();
+        phases.update += t1 - t0;
+        phases.draw += t2 - t1;
+        phases.end += t3 - t2;
+        phases.read += t4 - t3;
     };
 
     int n = 0;
     for (; n < kWarmUpFrames && !quit; ++n) frame(n);
-    engineTime = {};
-    const auto start = std::chrono::steady_clock::now();
+    phases = {};
+    markTimedFrames(1);
+    const double start = nowMs();
     int timed = 0;
     for (; timed < frames && !quit; ++timed, ++n) frame(n);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = nowMs() - start;
+    markTimedFrames(0);
 
     bk::log("bench_sprites: %s, %d draw calls a frame, checksum %u",
             renderer->rendererName().c_str(), renderer->lastFrameStats().drawCalls, checksum);
-    const double engineMs = std::chrono::duration<double, std::milli>(engineTime).count();
-    std::printf("brakkel sprites=%d scale=%g ms_per_frame=%.3f engine_ms=%.3f\n", count,
-                spriteScale, timed ? ms / timed : 0.0, timed ? engineMs / timed : 0.0);
+    const double per = timed ? 1.0 / timed : 0.0;
+    // engine_ms: the engine's own work, nodes to the renderer's batches (endFrame not included).
+    std::printf("brakkel sprites=%d scale=%g ms_per_frame=%.3f engine_ms=%.3f renderer=%s\n", count,
+                spriteScale, ms * per, (phases.update + phases.draw) * per,
+                renderer->rendererName().c_str());
+    std::printf("brakkel phases_ms update=%.3f draw=%.3f end=%.3f read=%.3f\n", phases.update * per,
+                phases.draw * per, phases.end * per, phases.read * per);
+    std::fflush(stdout);
     director.setRenderer(nullptr);
     bk::Director::resetInstance();
     return 0;

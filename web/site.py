@@ -6,7 +6,8 @@
 - every file that changes with a build named by its content's hash, so it can be kept for good;
 - index.html with the build's table (files, packages) inlined, the service worker (sw.js) that
   keeps every file for offline visits, the web app manifest and its icons;
-- a Brotli (.br) and a gzip (.gz) twin of each file that compresses, for serve.py or any server.
+- a Brotli (.br) and a gzip (.gz) twin of each file that compresses, for serve.py or any server;
+- the sprite benchmark's page in bench/ (web/bench), which the game neither loads nor keeps.
 
     web/site.py PAGE_DIR SITE_DIR [--jobs N]
 """
@@ -192,6 +193,34 @@ def write_if_changed(path, data):
         path.write_bytes(data)
 
 
+BENCH_FILES = ("bench_sprites.js", "bench_sprites.wasm")
+
+
+def bench_page(page_dir, site):
+    """The sprite benchmark (web/bench/index.html and its script and WebAssembly) in SITE/bench,
+    under fixed names: it is run from a fresh browser, so nothing is kept for good."""
+    bench = site / "bench"
+    built = page_dir / "bench"
+    missing = [name for name in BENCH_FILES if not (built / name).is_file()]
+    if missing:
+        print(f"web/site.py: no {', '.join(missing)} in {built}; the site has no bench/ page")
+        if bench.is_dir():
+            shutil.rmtree(bench)
+        return
+    bench.mkdir(exist_ok=True)
+    keep = {"index.html", *BENCH_FILES}
+    write_if_changed(bench / "index.html", (ROOT / "web" / "bench" / "index.html").read_bytes())
+    for name in BENCH_FILES:
+        write_if_changed(bench / name, (built / name).read_bytes())
+    for path in bench.iterdir():
+        if path.name in keep:
+            continue
+        if path.is_dir():
+            shutil.rmtree(path)
+        else:
+            path.unlink()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("page", type=pathlib.Path)
@@ -267,6 +296,7 @@ def main():
     for path in site.iterdir():
         if path.is_file() and path.name not in keep and path.name != "links.json":
             path.unlink()
+    bench_page(args.page, site)
     total = sum(p["bytes"] for p in packages)
     first = sum(p["bytes"] for p in packages if p["scenes"] == "*" and not p["lang"] or p["scenes"] == ["main"])
     print(f"web: the page is in {site} (WebAssembly {len(wasm) // 1024} KiB, content {total // 1024} KiB "
