@@ -371,6 +371,37 @@ void GlBatch::uploadIndices(const int* idx, int ni, const std::vector<Run>& runs
     gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ni) * 4, idx, GL_STREAM_DRAW);
 }
 
+bool GlBatch::knownSdlBlend() {
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetRenderDrawBlendMode(sdl_, &mode) != 0) return false;
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    // One point three times: a triangle of no area covers no pixel.
+    const SDL_Vertex none[3] = {};
+    const bool queued = SDL_RenderGeometry(sdl_, nullptr, none, 3, nullptr, 0) == 0;
+    SDL_SetRenderDrawBlendMode(sdl_, mode);
+    return queued;
+}
+
+// SDL's viewport and scissor box for its current target texture in GL's pixels, as SDL set them
+// (once its queue is sent; a scissor box counts only while the clip is on, and SDL sets it again
+// when the clip comes back on). False when SDL's scale makes its figures other than GL's.
+bool GlBatch::sdlViewportAndClip(GLint viewport[4], GLint scissorBox[4]) const {
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(sdl_, &sx, &sy);
+    if (sx != 1.0f || sy != 1.0f) return false;
+    SDL_Rect vp{}, clip{};
+    SDL_RenderGetViewport(sdl_, &vp);
+    const GLint view[4] = {vp.x, vp.y, vp.w, vp.h};  // a target's rows go up, as GL's
+    std::copy(view, view + 4, viewport);
+    std::copy(view, view + 4, scissorBox);
+    if (SDL_RenderIsClipEnabled(sdl_)) {
+        SDL_RenderGetClipRect(sdl_, &clip);
+        const GLint box[4] = {vp.x + clip.x, vp.y + clip.y, clip.w, clip.h};
+        std::copy(box, box + 4, scissorBox);
+    }
+    return true;
+}
+
 bool GlBatch::draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int nv, const int* idx,
                    int ni, const std::vector<Run>& runs) {
     if (runs.empty() || nv <= 0 || ni <= 0 || w <= 0 || h <= 0) return true;
@@ -378,6 +409,9 @@ bool GlBatch::draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int 
     for (const Run& r : runs)
         if (!drawable(r.blend) || (es && !esReadable(r.texture))) return false;
     if (es && !esReadable(SDL_GetRenderTarget(sdl_))) return false;
+    // SDL's blend as SDL believes it is: in WebGL each question of state waits for the GPU
+    // process, so on ES a draw of no pixels sets SDL's cache and GL to its blend mode instead.
+    const bool blendKnown = es && knownSdlBlend();
     // What SDL queued before is drawn first, in order.
     SDL_RenderFlush(sdl_);
     if (!makeCurrent()) return false;
@@ -386,19 +420,25 @@ bool GlBatch::draw(int w, int h, const SDL_Rect* clip, const SDL_Vertex* v, int 
     // --- the state SDL believes it set
     GLint program = 0, arrayBuffer = 0, elementBuffer = 0, activeTexture = 0;
     GLint viewport[4] = {}, scissorBox[4] = {};
-    GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, eqRgb = 0, eqAlpha = 0;
+    GLint srcRgb = GL_SRC_ALPHA, dstRgb = GL_ONE_MINUS_SRC_ALPHA, srcAlpha = GL_ONE,
+          dstAlpha = GL_ONE_MINUS_SRC_ALPHA, eqRgb = GL_FUNC_ADD, eqAlpha = GL_FUNC_ADD;
+    // Kept on the client's side of WebGL, so cheap to ask.
     gl.GetIntegerv(GL_CURRENT_PROGRAM, &program);
     gl.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
     gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-    gl.GetIntegerv(GL_VIEWPORT, viewport);
-    gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
-    gl.GetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
-    gl.GetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
-    gl.GetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
-    gl.GetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
-    gl.GetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
-    gl.GetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
-    const GLboolean blendOn = gl.IsEnabled(GL_BLEND);
+    if (!blendKnown) {
+        gl.GetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
+        gl.GetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
+        gl.GetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
+        gl.GetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+        gl.GetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
+        gl.GetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
+    }
+    if (!blendKnown || !sdlViewportAndClip(viewport, scissorBox)) {
+        gl.GetIntegerv(GL_VIEWPORT, viewport);
+        gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    }
+    const GLboolean blendOn = blendKnown ? GL_TRUE : gl.IsEnabled(GL_BLEND);
     const GLboolean scissorOn = gl.IsEnabled(GL_SCISSOR_TEST);
 #ifndef __EMSCRIPTEN__
     // The fixed-function state SDL's OpenGL renderer draws with.

@@ -45,6 +45,8 @@ private:
     bool makeCurrent();
     bool quadIndices(const int* idx, const std::vector<Run>& runs) const;
     void uploadIndices(const int* idx, int ni, const std::vector<Run>& runs);
+    bool knownSdlBlend();
+    bool sdlViewportAndClip(int viewport[4], int scissorBox[4]) const;
 
     SDL_Renderer* sdl_;
     Flavour flavour_;
