@@ -375,7 +375,7 @@ bool GlBatch::knownSdlBlend() {
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     if (SDL_GetRenderDrawBlendMode(sdl_, &mode) != 0) return false;
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    // One point three times: a triangle of no area covers no pixel.
+    // Three vertices at one point: a triangle of no area covers no pixel.
     const SDL_Vertex none[3] = {};
     const bool queued = SDL_RenderGeometry(sdl_, nullptr, none, 3, nullptr, 0) == 0;
     SDL_SetRenderDrawBlendMode(sdl_, mode);
