@@ -71,13 +71,16 @@ TEST_P(RenderTextures, SceneSavedAsJpegInTheWritableFolder) {
     EXPECT_TRUE(near(pixelOf(jpeg, 60, 30), kBlue, 30));
     SDL_FreeSurface(jpeg);
 
-    // A save cut short by a full disk fails and keeps the picture saved before, whole.
+    // A save cut short by a full disk fails and keeps the picture saved before, whole. (A
+    // page's file system in memory has no size limit to set.)
+#ifndef __EMSCRIPTEN__
     const std::string saved = bk::testing::readFile(dir / "share.jpg");
     {
         FullDisk full(64);
         EXPECT_FALSE(rt->saveToFile("share.jpg"));
     }
     EXPECT_EQ(bk::testing::readFile(dir / "share.jpg"), saved);
+#endif
     EXPECT_EQ(bk::testing::listFolder(dir.path()), std::vector<std::string>{"share.jpg"});
 
     // Only plain names, inside the writable folder.

@@ -103,6 +103,10 @@ TEST_P(SdlState, ARenderTextureDrawnIntoAgainKeepsWhatItHad) {
 // Two renderers, each with its own GL context: a frame of one must not draw into the other's
 // (pixels from the bottom: its frame is one pixel a point).
 TEST_P(SdlState, TwoRenderersDrawEachIntoItsOwnFrame) {
+#ifdef __EMSCRIPTEN__
+    if (GetParam() == Renderer::Backend::OpenGL)
+        GTEST_SKIP() << "a page's GL renderers draw on its one canvas, one at a time";
+#endif
     auto other = Renderer::createOffscreen({64, 64}, GetParam());
     ASSERT_NE(other, nullptr);
     auto red = solidPicture(8, 8, kRed);

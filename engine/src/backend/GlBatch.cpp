@@ -1,11 +1,17 @@
-// Batched triangles through a GL program of our own, between SDL's OpenGL renderer's drawing.
+// Batched triangles through a GL program of our own, between SDL's renderer's drawing.
 #include "backend/GlBatch.h"
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#define BK_GLAPI GL_APIENTRY
+#else
 #include <SDL2/SDL_opengl.h>
+#define BK_GLAPI APIENTRY
 #endif
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -13,112 +19,80 @@
 
 namespace bk {
 
-#ifdef __EMSCRIPTEN__
-
-// The browser draws through SDL's renderer.
-struct GlBatch::Gl {};
-std::unique_ptr<GlBatch> GlBatch::create(SDL_Renderer*) {
-    return nullptr;
-}
-GlBatch::GlBatch(SDL_Renderer* sdl) : sdl_(sdl), gl_(std::make_unique<Gl>()) {}
-GlBatch::~GlBatch() = default;
-bool GlBatch::draw(int, int, bool, const SDL_Rect*, const SDL_Vertex*, int, const int*, int,
-                   const std::vector<Run>&) {
-    return false;
-}
-
-#else
+// name, return type, parameters; which flavours load it.
+#define BK_GL_COMMON(X)                                                                    \
+    X(GetIntegerv, void, (GLenum, GLint*))                                                 \
+    X(GetString, const GLubyte*, (GLenum))                                                 \
+    X(IsEnabled, GLboolean, (GLenum))                                                      \
+    X(Enable, void, (GLenum))                                                              \
+    X(Disable, void, (GLenum))                                                             \
+    X(Viewport, void, (GLint, GLint, GLsizei, GLsizei))                                    \
+    X(Scissor, void, (GLint, GLint, GLsizei, GLsizei))                                     \
+    X(DrawElements, void, (GLenum, GLsizei, GLenum, const void*))                          \
+    X(GetError, GLenum, ())                                                                \
+    X(BlendFuncSeparate, void, (GLenum, GLenum, GLenum, GLenum))                           \
+    X(BlendEquationSeparate, void, (GLenum, GLenum))                                       \
+    X(ActiveTexture, void, (GLenum))                                                       \
+    X(CreateShader, GLuint, (GLenum))                                                      \
+    X(ShaderSource, void, (GLuint, GLsizei, const GLchar* const*, const GLint*))           \
+    X(CompileShader, void, (GLuint))                                                       \
+    X(GetShaderiv, void, (GLuint, GLenum, GLint*))                                         \
+    X(GetShaderInfoLog, void, (GLuint, GLsizei, GLsizei*, GLchar*))                        \
+    X(DeleteShader, void, (GLuint))                                                        \
+    X(CreateProgram, GLuint, ())                                                           \
+    X(AttachShader, void, (GLuint, GLuint))                                                \
+    X(BindAttribLocation, void, (GLuint, GLuint, const GLchar*))                           \
+    X(LinkProgram, void, (GLuint))                                                         \
+    X(GetProgramiv, void, (GLuint, GLenum, GLint*))                                        \
+    X(GetProgramInfoLog, void, (GLuint, GLsizei, GLsizei*, GLchar*))                       \
+    X(DeleteProgram, void, (GLuint))                                                       \
+    X(UseProgram, void, (GLuint))                                                          \
+    X(GetUniformLocation, GLint, (GLuint, const GLchar*))                                  \
+    X(Uniform1i, void, (GLint, GLint))                                                     \
+    X(Uniform1f, void, (GLint, GLfloat))                                                   \
+    X(Uniform2f, void, (GLint, GLfloat, GLfloat))                                          \
+    X(Uniform4f, void, (GLint, GLfloat, GLfloat, GLfloat, GLfloat))                        \
+    X(GenBuffers, void, (GLsizei, GLuint*))                                                \
+    X(DeleteBuffers, void, (GLsizei, const GLuint*))                                       \
+    X(BindBuffer, void, (GLenum, GLuint))                                                  \
+    X(BufferData, void, (GLenum, GLsizeiptr, const void*, GLenum))                         \
+    X(BufferSubData, void, (GLenum, GLintptr, GLsizeiptr, const void*))                    \
+    X(VertexAttribPointer, void, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)) \
+    X(EnableVertexAttribArray, void, (GLuint))                                             \
+    X(DisableVertexAttribArray, void, (GLuint))
+#define BK_GL_DESKTOP(X)                 \
+    X(EnableClientState, void, (GLenum)) \
+    X(DisableClientState, void, (GLenum))
+#define BK_GL_ES3(X)                                      \
+    X(GenVertexArrays, void, (GLsizei, GLuint*))          \
+    X(DeleteVertexArrays, void, (GLsizei, const GLuint*)) \
+    X(BindVertexArray, void, (GLuint))
 
 struct GlBatch::Gl {
-    // clang-format off
-    void (APIENTRY* GetIntegerv)(GLenum, GLint*) = nullptr;
-    GLboolean (APIENTRY* IsEnabled)(GLenum) = nullptr;
-    void (APIENTRY* Enable)(GLenum) = nullptr;
-    void (APIENTRY* Disable)(GLenum) = nullptr;
-    void (APIENTRY* EnableClientState)(GLenum) = nullptr;
-    void (APIENTRY* DisableClientState)(GLenum) = nullptr;
-    void (APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei) = nullptr;
-    void (APIENTRY* Scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
-    void (APIENTRY* DrawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
-    GLenum (APIENTRY* GetError)() = nullptr;
-    // clang-format on
-    PFNGLBLENDFUNCSEPARATEPROC BlendFuncSeparate = nullptr;
-    PFNGLBLENDEQUATIONSEPARATEPROC BlendEquationSeparate = nullptr;
-    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
-    PFNGLCREATESHADERPROC CreateShader = nullptr;
-    PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
-    PFNGLCOMPILESHADERPROC CompileShader = nullptr;
-    PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
-    PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog = nullptr;
-    PFNGLDELETESHADERPROC DeleteShader = nullptr;
-    PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
-    PFNGLATTACHSHADERPROC AttachShader = nullptr;
-    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation = nullptr;
-    PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
-    PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
-    PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog = nullptr;
-    PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
-    PFNGLUSEPROGRAMPROC UseProgram = nullptr;
-    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
-    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
-    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
-    PFNGLUNIFORM2FPROC Uniform2f = nullptr;
-    PFNGLGENBUFFERSPROC GenBuffers = nullptr;
-    PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
-    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
-    PFNGLBUFFERDATAPROC BufferData = nullptr;
-    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
-    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
-    PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
+#define BK_GL_POINTER(name, ret, params) ret(BK_GLAPI* name) params = nullptr;
+    BK_GL_COMMON(BK_GL_POINTER)
+    BK_GL_DESKTOP(BK_GL_POINTER)
+    BK_GL_ES3(BK_GL_POINTER)
+#undef BK_GL_POINTER
 
-    bool load() {
+    bool load(Flavour flavour) {
         bool ok = true;
         auto get = [&ok](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)> >(
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
                 SDL_GL_GetProcAddress(name));
             if (!fn) {
                 log("renderer: no %s for drawing batches with GL", name);
                 ok = false;
             }
         };
-        get(GetIntegerv, "glGetIntegerv");
-        get(IsEnabled, "glIsEnabled");
-        get(Enable, "glEnable");
-        get(Disable, "glDisable");
-        get(EnableClientState, "glEnableClientState");
-        get(DisableClientState, "glDisableClientState");
-        get(Viewport, "glViewport");
-        get(Scissor, "glScissor");
-        get(DrawElements, "glDrawElements");
-        get(GetError, "glGetError");
-        get(BlendFuncSeparate, "glBlendFuncSeparate");
-        get(BlendEquationSeparate, "glBlendEquationSeparate");
-        get(ActiveTexture, "glActiveTexture");
-        get(CreateShader, "glCreateShader");
-        get(ShaderSource, "glShaderSource");
-        get(CompileShader, "glCompileShader");
-        get(GetShaderiv, "glGetShaderiv");
-        get(GetShaderInfoLog, "glGetShaderInfoLog");
-        get(DeleteShader, "glDeleteShader");
-        get(CreateProgram, "glCreateProgram");
-        get(AttachShader, "glAttachShader");
-        get(BindAttribLocation, "glBindAttribLocation");
-        get(LinkProgram, "glLinkProgram");
-        get(GetProgramiv, "glGetProgramiv");
-        get(GetProgramInfoLog, "glGetProgramInfoLog");
-        get(DeleteProgram, "glDeleteProgram");
-        get(UseProgram, "glUseProgram");
-        get(GetUniformLocation, "glGetUniformLocation");
-        get(Uniform1i, "glUniform1i");
-        get(Uniform1f, "glUniform1f");
-        get(Uniform2f, "glUniform2f");
-        get(GenBuffers, "glGenBuffers");
-        get(DeleteBuffers, "glDeleteBuffers");
-        get(BindBuffer, "glBindBuffer");
-        get(BufferData, "glBufferData");
-        get(VertexAttribPointer, "glVertexAttribPointer");
-        get(EnableVertexAttribArray, "glEnableVertexAttribArray");
-        get(DisableVertexAttribArray, "glDisableVertexAttribArray");
+#define BK_GL_GET(name, ret, params) get(name, "gl" #name);
+        BK_GL_COMMON(BK_GL_GET)
+        if (flavour == Flavour::Desktop) {
+            BK_GL_DESKTOP(BK_GL_GET)
+        } else {
+            BK_GL_ES3(BK_GL_GET)
+        }
+#undef BK_GL_GET
         return ok;
     }
 };
@@ -129,33 +103,65 @@ namespace {
 // draws with those arrays, so ours keep clear of it.
 constexpr GLuint kPosition = 1, kColor = 2, kTexCoord = 3;
 
-// SDL's target textures hold row 0 at the bottom of GL's framebuffer, so target pixels map to
-// clip space without a flip; a window's framebuffer holds it at the top, given as a negative
-// target height.
-const char* const kVertexShader = R"(#version 110
+// The renderer's quads: two triangles of four vertices.
+constexpr unsigned kQuad[6] = {0, 1, 2, 2, 1, 3};
+
+// SDL's vertices go to the GPU as they are.
+static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, position) == 0 &&
+                  offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12,
+              "SDL_Vertex is packed as the GPU reads it");
+
+// u_toClip maps pixels to clip space. SDL's target textures hold row 0 at the bottom of GL's
+// framebuffer, so target pixels map without a flip; a window's framebuffer holds it at the top,
+// which a negative y scale flips.
+const char* const kDesktopVertexShader = R"(#version 110
 attribute vec2 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
-uniform vec2 u_target;
+uniform vec4 u_toClip;
 uniform vec2 u_uvScale;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 void main() {
-    gl_Position = vec4(a_position / u_target * 2.0 - sign(u_target), 0.0, 1.0);
+    gl_Position = vec4(a_position * u_toClip.xy + u_toClip.zw, 0.0, 1.0);
     v_color = a_color;
     v_texCoord = a_texCoord * u_uvScale;
 }
 )";
 
-const char* const kFragmentShader = R"(#version 110
+const char* const kDesktopFragmentShader = R"(#version 110
 uniform sampler2D u_texture;
-uniform float u_textured;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 void main() {
-    vec4 c = v_color;
-    if (u_textured > 0.5) c *= texture2D(u_texture, v_texCoord);
-    gl_FragColor = c;
+    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
+}
+)";
+
+const char* const kEsVertexShader = R"(#version 300 es
+in vec2 a_position;
+in vec4 a_color;
+in vec2 a_texCoord;
+uniform vec4 u_toClip;
+uniform vec2 u_uvScale;
+out vec4 v_color;
+out vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position * u_toClip.xy + u_toClip.zw, 0.0, 1.0);
+    v_color = a_color;
+    v_texCoord = a_texCoord * u_uvScale;
+}
+)";
+
+// highp: texture coordinates of large pictures need more than mediump's 10 bits.
+const char* const kEsFragmentShader = R"(#version 300 es
+precision highp float;
+uniform sampler2D u_texture;
+in vec4 v_color;
+in vec2 v_texCoord;
+out vec4 o_color;
+void main() {
+    o_color = v_color * texture(u_texture, v_texCoord);
 }
 )";
 
@@ -163,11 +169,33 @@ bool drawable(SDL_BlendMode b) {
     return b == SDL_BLENDMODE_NONE || b == SDL_BLENDMODE_BLEND || b == SDL_BLENDMODE_ADD;
 }
 
+// SDL's OpenGL ES 2 renderer keeps pixels as they come and swaps channels in its shaders when
+// a texture's and the target's formats differ; ours reads them as RGBA.
+bool esReadable(SDL_Texture* t) {
+    Uint32 format = 0;
+    return !t || (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) == 0 &&
+                  format == SDL_PIXELFORMAT_RGBA32);
+}
+
+// The major version of an OpenGL ES context from its version string ("OpenGL ES 3.0 ..."), 0
+// when it is not ES.
+int esMajorVersion(const char* version) {
+    int major = 0;
+    if (!version || std::sscanf(version, "OpenGL ES %d", &major) != 1) return 0;
+    return major;
+}
+
 }  // namespace
 
 std::unique_ptr<GlBatch> GlBatch::create(SDL_Renderer* sdl) {
     SDL_RendererInfo info;
-    if (!sdl || SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
+    if (!sdl || SDL_GetRendererInfo(sdl, &info) != 0) return nullptr;
+    Flavour flavour;
+    if (std::strcmp(info.name, "opengl") == 0)
+        flavour = Flavour::Desktop;
+    else if (std::strcmp(info.name, "opengles2") == 0)
+        flavour = Flavour::Es3;
+    else
         return nullptr;
     // Without non-power-of-two textures SDL may use rectangle textures, which a sampler2D cannot
     // read: their coordinates scale to pixels. Padded power-of-two textures scale below 1, fine.
@@ -183,14 +211,34 @@ std::unique_ptr<GlBatch> GlBatch::create(SDL_Renderer* sdl) {
     }
     // Binding made the renderer's context current; another renderer may make its own current
     // later, and SDL switches back only when it has drawing of its own to send.
-    std::unique_ptr<GlBatch> batch(new GlBatch(sdl));
+    std::unique_ptr<GlBatch> batch(new GlBatch(sdl, flavour));
+    batch->white_ = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const Uint32 white = 0xffffffff;
+    if (!batch->white_ || SDL_UpdateTexture(batch->white_, nullptr, &white, 4) != 0) {
+        log("renderer: no texture for untextured batches (%s); batches go through SDL",
+            SDL_GetError());
+        return nullptr;
+    }
     batch->window_ = SDL_RenderGetWindow(sdl);
     batch->context_ = SDL_GL_GetCurrentContext();
-    if (!batch->context_ || !batch->gl_->load() || !batch->build()) return nullptr;
+    if (!batch->context_ || !batch->gl_->load(flavour)) return nullptr;
+    if (flavour == Flavour::Es3) {
+        const auto* version = reinterpret_cast<const char*>(batch->gl_->GetString(GL_VERSION));
+        if (esMajorVersion(version) < 3) {
+            log("renderer: %s is not OpenGL ES 3 (WebGL 2); batches go through SDL",
+                version ? version : "the context");
+            return nullptr;
+        }
+    }
+    if (!batch->build()) {
+        log("renderer: batches go through SDL");
+        return nullptr;
+    }
     return batch;
 }
 
-GlBatch::GlBatch(SDL_Renderer* sdl) : sdl_(sdl), gl_(std::make_unique<Gl>()) {}
+GlBatch::GlBatch(SDL_Renderer* sdl, Flavour flavour)
+    : sdl_(sdl), flavour_(flavour), gl_(std::make_unique<Gl>()) {}
 
 bool GlBatch::makeCurrent() {
     if (SDL_GL_GetCurrentContext() == context_) return true;
@@ -199,16 +247,20 @@ bool GlBatch::makeCurrent() {
 
 GlBatch::~GlBatch() {
     // Goes before the renderer, whose context holds these.
+    if (white_) SDL_DestroyTexture(white_);
     if (!context_ || !makeCurrent()) return;
-    if (gl_->DeleteBuffers) {
-        if (vbo_) gl_->DeleteBuffers(1, &vbo_);
-        if (ibo_) gl_->DeleteBuffers(1, &ibo_);
+    Gl& gl = *gl_;
+    if (gl.DeleteBuffers) {
+        for (GLuint b : {vbo_, ibo_, quadIbo_})
+            if (b) gl.DeleteBuffers(1, &b);
     }
-    if (program_ && gl_->DeleteProgram) gl_->DeleteProgram(program_);
+    if (vao_ && gl.DeleteVertexArrays) gl.DeleteVertexArrays(1, &vao_);
+    if (program_ && gl.DeleteProgram) gl.DeleteProgram(program_);
 }
 
 bool GlBatch::build() {
     Gl& gl = *gl_;
+    const bool es = flavour_ == Flavour::Es3;
     auto compile = [&](GLenum type, const char* src) -> GLuint {
         const GLuint s = gl.CreateShader(type);
         gl.ShaderSource(s, 1, &src, nullptr);
@@ -224,8 +276,8 @@ bool GlBatch::build() {
         }
         return s;
     };
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    const GLuint vs = compile(GL_VERTEX_SHADER, es ? kEsVertexShader : kDesktopVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, es ? kEsFragmentShader : kDesktopFragmentShader);
     if (!vs || !fs) {
         if (vs) gl.DeleteShader(vs);
         if (fs) gl.DeleteShader(fs);
@@ -250,23 +302,119 @@ bool GlBatch::build() {
         log("renderer: batch shader does not link: %s", msg);
         return false;
     }
-    uTarget_ = gl.GetUniformLocation(program_, "u_target");
+    uToClip_ = gl.GetUniformLocation(program_, "u_toClip");
     uUvScale_ = gl.GetUniformLocation(program_, "u_uvScale");
-    uTextured_ = gl.GetUniformLocation(program_, "u_textured");
     uTexture_ = gl.GetUniformLocation(program_, "u_texture");
     gl.UseProgram(program_);
     gl.Uniform1i(uTexture_, 0);
     gl.UseProgram(static_cast<GLuint>(previous));
     gl.GenBuffers(1, &vbo_);
     gl.GenBuffers(1, &ibo_);
-    return vbo_ && ibo_;
+    gl.GenBuffers(1, &quadIbo_);
+    if (!vbo_ || !ibo_ || !quadIbo_) return false;
+    if (es) {
+        // The attribute arrays and the element buffer are the vertex array's: SDL's, in the
+        // default one, stay as SDL set them.
+        gl.GenVertexArrays(1, &vao_);
+        if (!vao_) return false;
+        GLint arrayBuffer = 0;
+        gl.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        gl.BindVertexArray(vao_);
+        gl.EnableVertexAttribArray(kPosition);
+        gl.EnableVertexAttribArray(kColor);
+        gl.EnableVertexAttribArray(kTexCoord);
+        gl.BindVertexArray(0);
+        gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+    }
+    return true;
+}
+
+// Whether every run's indices are the quad pattern, quad after quad from its first vertex.
+bool GlBatch::quadIndices(const int* idx, const std::vector<Run>& runs) const {
+    for (const Run& r : runs) {
+        if (r.indexCount % 6 != 0 || r.vertexCount != r.indexCount / 6 * 4) return false;
+        const int* in = idx + r.firstIndex;
+        for (int q = 0, base = 0; q < r.indexCount; q += 6, base += 4) {
+            for (int k = 0; k < 6; ++k)
+                if (in[q + k] != base + static_cast<int>(kQuad[k])) return false;
+        }
+    }
+    return true;
+}
+
+// Binds the element buffer the runs draw from: the quad one, grown to the longest run, when
+// every run is quads, else this draw's indices.
+void GlBatch::uploadIndices(const int* idx, int ni, const std::vector<Run>& runs) {
+    Gl& gl = *gl_;
+    if (quadIndices(idx, runs)) {
+        std::size_t quads = 0;
+        for (const Run& r : runs)
+            quads = std::max(quads, static_cast<std::size_t>(r.indexCount / 6));
+        if (flavour_ == Flavour::Desktop || !quadBound_ || quads > quadCount_)
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+        quadBound_ = true;
+        if (quads > quadCount_) {
+            quadCount_ = std::max(quads, quadCount_ * 2);
+            scratch_.resize(quadCount_ * 6);
+            for (std::size_t q = 0; q < quadCount_; ++q)
+                for (int k = 0; k < 6; ++k)
+                    scratch_[q * 6 + k] = static_cast<unsigned>(q * 4) + kQuad[k];
+            gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                          static_cast<GLsizeiptr>(scratch_.size() * sizeof(unsigned)),
+                          scratch_.data(), GL_STATIC_DRAW);
+            scratch_.clear();
+            scratch_.shrink_to_fit();
+        }
+        return;
+    }
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    quadBound_ = false;
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ni) * 4, idx, GL_STREAM_DRAW);
+}
+
+bool GlBatch::knownSdlBlend() {
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetRenderDrawBlendMode(sdl_, &mode) != 0) return false;
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    // Three vertices at one point: a triangle of no area covers no pixel.
+    const SDL_Vertex none[3] = {};
+    const bool queued = SDL_RenderGeometry(sdl_, nullptr, none, 3, nullptr, 0) == 0;
+    SDL_SetRenderDrawBlendMode(sdl_, mode);
+    return queued;
+}
+
+// SDL's viewport and scissor box for its current target texture in GL's pixels, as SDL set them
+// (once its queue is sent; a scissor box counts only while the clip is on, and SDL sets it again
+// when the clip comes back on). False when SDL's scale makes its figures other than GL's.
+bool GlBatch::sdlViewportAndClip(bool window, int h, GLint viewport[4], GLint scissorBox[4]) const {
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(sdl_, &sx, &sy);
+    if (sx != 1.0f || sy != 1.0f) return false;
+    SDL_Rect vp{}, clip{};
+    SDL_RenderGetViewport(sdl_, &vp);
+    // A target's rows go up, as GL's; SDL flips a window's, `h` pixels high.
+    const GLint view[4] = {vp.x, window ? h - vp.y - vp.h : vp.y, vp.w, vp.h};
+    std::copy(view, view + 4, viewport);
+    std::copy(view, view + 4, scissorBox);
+    if (SDL_RenderIsClipEnabled(sdl_)) {
+        SDL_RenderGetClipRect(sdl_, &clip);
+        const GLint box[4] = {vp.x + clip.x, window ? h - vp.y - clip.y - clip.h : vp.y + clip.y,
+                              clip.w, clip.h};
+        std::copy(box, box + 4, scissorBox);
+    }
+    return true;
 }
 
 bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v, int nv,
                    const int* idx, int ni, const std::vector<Run>& runs) {
     if (runs.empty() || nv <= 0 || ni <= 0 || w <= 0 || h <= 0) return true;
+    const bool es = flavour_ == Flavour::Es3;
     for (const Run& r : runs)
-        if (!drawable(r.blend)) return false;
+        if (!drawable(r.blend) || (es && !esReadable(r.texture))) return false;
+    if (es && !esReadable(SDL_GetRenderTarget(sdl_))) return false;
+    // SDL's blend as SDL believes it is: in WebGL each question of state waits for the GPU
+    // process, so on ES a draw of no pixels sets SDL's cache and GL to its blend mode instead.
+    const bool blendKnown = es && knownSdlBlend();
     // What SDL queued before is drawn first, in order.
     SDL_RenderFlush(sdl_);
     if (!makeCurrent()) return false;
@@ -275,47 +423,73 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
     // --- the state SDL believes it set
     GLint program = 0, arrayBuffer = 0, elementBuffer = 0, activeTexture = 0;
     GLint viewport[4] = {}, scissorBox[4] = {};
-    GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, eqRgb = 0, eqAlpha = 0;
+    GLint srcRgb = GL_SRC_ALPHA, dstRgb = GL_ONE_MINUS_SRC_ALPHA, srcAlpha = GL_ONE,
+          dstAlpha = GL_ONE_MINUS_SRC_ALPHA, eqRgb = GL_FUNC_ADD, eqAlpha = GL_FUNC_ADD;
+    // Kept on the client's side of WebGL, so cheap to ask.
     gl.GetIntegerv(GL_CURRENT_PROGRAM, &program);
     gl.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
     gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-    gl.GetIntegerv(GL_VIEWPORT, viewport);
-    gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
-    gl.GetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
-    gl.GetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
-    gl.GetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
-    gl.GetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
-    gl.GetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
-    gl.GetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
-    const GLboolean blendOn = gl.IsEnabled(GL_BLEND);
+    if (!blendKnown) {
+        gl.GetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
+        gl.GetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
+        gl.GetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
+        gl.GetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+        gl.GetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
+        gl.GetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
+    }
+    if (!blendKnown || !sdlViewportAndClip(window, h, viewport, scissorBox)) {
+        gl.GetIntegerv(GL_VIEWPORT, viewport);
+        gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    }
+    const GLboolean blendOn = blendKnown ? GL_TRUE : gl.IsEnabled(GL_BLEND);
     const GLboolean scissorOn = gl.IsEnabled(GL_SCISSOR_TEST);
-    const GLboolean texture2d = gl.IsEnabled(GL_TEXTURE_2D);
+#ifndef __EMSCRIPTEN__
+    // The fixed-function state SDL's OpenGL renderer draws with.
     const GLenum clientArrays[] = {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
-    GLboolean clientOn[3];
-    for (int i = 0; i < 3; ++i) {
-        clientOn[i] = gl.IsEnabled(clientArrays[i]);
-        if (clientOn[i]) gl.DisableClientState(clientArrays[i]);
+    GLboolean clientOn[3] = {};
+    GLboolean texture2d = GL_FALSE;
+#endif
+    if (es) {
+        gl.BindVertexArray(vao_);
+    } else {
+        gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+#ifndef __EMSCRIPTEN__
+        texture2d = gl.IsEnabled(GL_TEXTURE_2D);
+        for (int i = 0; i < 3; ++i) {
+            clientOn[i] = gl.IsEnabled(clientArrays[i]);
+            if (clientOn[i]) gl.DisableClientState(clientArrays[i]);
+        }
+        gl.EnableVertexAttribArray(kPosition);
+        gl.EnableVertexAttribArray(kColor);
+        gl.EnableVertexAttribArray(kTexCoord);
+#endif
     }
 
     // --- our state
-    packed_.resize(static_cast<std::size_t>(nv));
-    for (int i = 0; i < nv; ++i) {
-        const SDL_Vertex& s = v[i];
-        packed_[static_cast<std::size_t>(i)] = {s.position.x,  s.position.y, s.color.r,
-                                                s.color.g,     s.color.b,    s.color.a,
-                                                s.tex_coord.x, s.tex_coord.y};
-    }
     gl.UseProgram(program_);
-    gl.Uniform2f(uTarget_, static_cast<float>(w), static_cast<float>(window ? -h : h));
+    // A window's framebuffer holds row 0 at the top: its y flips.
+    const float toClip[4] = {2.0f / static_cast<float>(w),
+                             (window ? -2.0f : 2.0f) / static_cast<float>(h), -1.0f,
+                             window ? 1.0f : -1.0f};
+    if (std::memcmp(toClip, toClip_, sizeof toClip) != 0) {
+        std::memcpy(toClip_, toClip, sizeof toClip);
+        gl.Uniform4f(uToClip_, toClip[0], toClip[1], toClip[2], toClip[3]);
+    }
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed_.size() * sizeof(Vertex)),
-                  packed_.data(), GL_STREAM_DRAW);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ni) * 4, idx, GL_STREAM_DRAW);
-    gl.EnableVertexAttribArray(kPosition);
-    gl.EnableVertexAttribArray(kColor);
-    gl.EnableVertexAttribArray(kTexCoord);
+    const std::size_t bytes = static_cast<std::size_t>(nv) * sizeof(SDL_Vertex);
+    if (!es) {
+        // A fresh store each time: the driver need not wait for the last draw's.
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), v, GL_STREAM_DRAW);
+    } else {
+        // WebGL zeroes every new store; one kept from draw to draw is only written.
+        if (bytes > vboBytes_) {
+            vboBytes_ = std::max(bytes, vboBytes_ * 2);
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr,
+                          GL_STREAM_DRAW);
+        }
+        gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v);
+    }
+    uploadIndices(idx, ni, runs);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.Viewport(0, 0, w, h);
     if (clip) {
@@ -328,23 +502,23 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
     gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
 
     SDL_Texture* bound = nullptr;
-    bool textured = false, texturedSet = false, blendSet = false;
+    bool blendSet = false;
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     bool drewAll = true;
     for (const Run& r : runs) {
-        if (r.texture && r.texture != bound) {
+        SDL_Texture* texture = r.texture ? r.texture : white_;
+        if (texture != bound) {
             float tw = 1, th = 1;
-            if (SDL_GL_BindTexture(r.texture, &tw, &th) != 0) {
+            if (SDL_GL_BindTexture(texture, &tw, &th) != 0) {
                 drewAll = false;
                 continue;
             }
-            bound = r.texture;
-            gl.Uniform2f(uUvScale_, tw, th);
-        }
-        if (!texturedSet || textured != (r.texture != nullptr)) {
-            textured = r.texture != nullptr;
-            texturedSet = true;
-            gl.Uniform1f(uTextured_, textured ? 1.0f : 0.0f);
+            bound = texture;
+            if (tw != uvScale_[0] || th != uvScale_[1]) {
+                uvScale_[0] = tw;
+                uvScale_[1] = th;
+                gl.Uniform2f(uUvScale_, tw, th);
+            }
         }
         if (!blendSet || blend != r.blend) {
             blend = r.blend;
@@ -362,37 +536,46 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
         }
         const auto at = [&](std::size_t offset) {
             return reinterpret_cast<const void*>(
-                static_cast<std::size_t>(r.firstVertex) * sizeof(Vertex) + offset);
+                static_cast<std::size_t>(r.firstVertex) * sizeof(SDL_Vertex) + offset);
         };
-        gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                               at(offsetof(Vertex, x)));
-        gl.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                               at(offsetof(Vertex, r)));
-        gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                               at(offsetof(Vertex, u)));
+        gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(SDL_Vertex),
+                               at(offsetof(SDL_Vertex, position)));
+        gl.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SDL_Vertex),
+                               at(offsetof(SDL_Vertex, color)));
+        gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(SDL_Vertex),
+                               at(offsetof(SDL_Vertex, tex_coord)));
+        const std::size_t firstIndex = quadBound_ ? 0 : static_cast<std::size_t>(r.firstIndex);
         gl.DrawElements(GL_TRIANGLES, r.indexCount, GL_UNSIGNED_INT,
-                        reinterpret_cast<const void*>(static_cast<std::size_t>(r.firstIndex) * 4));
+                        reinterpret_cast<const void*>(firstIndex * 4));
     }
     if (bound) SDL_GL_UnbindTexture(bound);  // SDL binds its next texture again
 
     // --- SDL's state back
-    gl.DisableVertexAttribArray(kPosition);
-    gl.DisableVertexAttribArray(kColor);
-    gl.DisableVertexAttribArray(kTexCoord);
+    if (es) {
+        gl.BindVertexArray(0);
+    } else {
+        gl.DisableVertexAttribArray(kPosition);
+        gl.DisableVertexAttribArray(kColor);
+        gl.DisableVertexAttribArray(kTexCoord);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
+    }
     gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
     gl.UseProgram(static_cast<GLuint>(program));
     gl.ActiveTexture(static_cast<GLenum>(activeTexture));
     gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     gl.Scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     (scissorOn ? gl.Enable : gl.Disable)(GL_SCISSOR_TEST);
     (blendOn ? gl.Enable : gl.Disable)(GL_BLEND);
-    (texture2d ? gl.Enable : gl.Disable)(GL_TEXTURE_2D);
     gl.BlendFuncSeparate(static_cast<GLenum>(srcRgb), static_cast<GLenum>(dstRgb),
                          static_cast<GLenum>(srcAlpha), static_cast<GLenum>(dstAlpha));
     gl.BlendEquationSeparate(static_cast<GLenum>(eqRgb), static_cast<GLenum>(eqAlpha));
-    for (int i = 0; i < 3; ++i)
-        if (clientOn[i]) gl.EnableClientState(clientArrays[i]);
+#ifndef __EMSCRIPTEN__
+    if (!es) {
+        (texture2d ? gl.Enable : gl.Disable)(GL_TEXTURE_2D);
+        for (int i = 0; i < 3; ++i)
+            if (clientOn[i]) gl.EnableClientState(clientArrays[i]);
+    }
+#endif
 #ifndef NDEBUG
     for (GLenum e = gl.GetError(); e != GL_NO_ERROR; e = gl.GetError())
         log("renderer: GL error 0x%x drawing batches", static_cast<unsigned>(e));
@@ -404,7 +587,5 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
     }
     return true;
 }
-
-#endif  // __EMSCRIPTEN__
 
 }  // namespace bk

@@ -7,6 +7,17 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <cstdlib>
+
+// clang-format off
+EM_JS(int, bk_page_asks_for_webgl1, (), {
+    return typeof location !== 'undefined' && new URLSearchParams(location.search).get('webgl') === '1';
+});
+// clang-format on
+#endif
 
 #include "backend/PinLibraries.h"
 #include "backend/RendererImpl.h"
@@ -63,6 +74,45 @@ void keepFreedMemoryForReuse() {
 #endif
 }
 
+#ifdef __EMSCRIPTEN__
+// WebGL 2 unless WebGL 1 is asked for: the hint (or environment variable) BK_WEBGL=1, or the
+// page's address (`?webgl=1`).
+int webGlVersionWanted() {
+    const char* hint = SDL_GetHint("BK_WEBGL");
+    if (hint && *hint) return std::atoi(hint) == 1 ? 1 : 2;
+    return bk_page_asks_for_webgl1() ? 1 : 2;
+}
+
+// SDL's OpenGL ES 2 renderer on the canvas: on an ES 3 context (WebGL 2), where our batches
+// draw, else on ES 2 (WebGL 1). The window must be made with SDL_WINDOW_OPENGL, or SDL makes it
+// again for ES 2.
+SDL_Renderer* createWebGlRenderer(SDL_Window* window, Uint32 flags) {
+    for (int webgl = webGlVersionWanted(); webgl >= 1; --webgl) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, webgl + 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, flags);
+        if (sdl) {
+            using GetString = const unsigned char* (*)(unsigned int);
+            auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+            const unsigned char* version = get ? get(0x1F02) : nullptr;  // GL_VERSION
+            log("renderer: WebGL %d asked for, %s", webgl,
+                version ? reinterpret_cast<const char*>(version) : "no GL version");
+            return sdl;
+        }
+        log("renderer: no WebGL %d: %s", webgl, SDL_GetError());
+    }
+    return nullptr;
+}
+
+// The GL attributes a window on the canvas is made with, before it is made.
+void askForWebGl() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, webGlVersionWanted() + 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+}
+#endif
+
 }  // namespace
 
 Renderer::Impl::~Impl() {
@@ -91,7 +141,8 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
     offscreen = false;
 #ifdef __EMSCRIPTEN__
     // A page's size is in CSS pixels; the canvas holds devicePixelRatio times as many.
-    const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL;
+    askForWebGl();
 #else
     const Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
 #endif
@@ -102,7 +153,11 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
         return false;
     }
     const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+#ifdef __EMSCRIPTEN__
+    sdl = createWebGlRenderer(window, flags | SDL_RENDERER_ACCELERATED);
+#else
     sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+#endif
     if (!sdl) sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
     if (!sdl) {
         log("renderer: cannot draw into the window: %s", SDL_GetError());
@@ -130,6 +185,22 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
 
 bool Renderer::Impl::initOffscreenGl(int w, int h) {
     keepFreedMemoryForReuse();
+#ifdef __EMSCRIPTEN__
+    // No offscreen GL on a page: SDL's one window draws into the canvas's WebGL context and
+    // nothing is presented. The canvas has one context; a second renderer cannot have its own.
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext()) {
+        log("renderer: the page's canvas already has a GL renderer");
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("renderer: no video: %s", SDL_GetError());
+        return false;
+    }
+    videoInit = true;
+    askForWebGl();
+    window = SDL_CreateWindow("brakkel", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window) sdl = createWebGlRenderer(window, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_ACCELERATED);
+#else
     // The offscreen driver gives EGL contexts with no display; an explicit SDL_VIDEODRIVER wins.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -150,6 +221,7 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
         SDL_DestroyRenderer(sdl);
         sdl = nullptr;
     }
+#endif
     if (!sdl) {
         log("renderer: no OpenGL offscreen (%s)", SDL_GetError());
         if (window) SDL_DestroyWindow(window);
