@@ -23,11 +23,10 @@ constexpr auto kPacingMargin = std::chrono::milliseconds(1);
 // memory for reuse (kRendererTrimThreshold, as keepFreedMemoryForReuse sets it). For the first
 // frame, which uploads those pictures and frees them, freed memory goes back to the system; then
 // the renderer's setting holds again.
-constexpr std::size_t kRendererTrimThreshold = 256 * 1024 * 1024;
-constexpr std::size_t kFirstFrameTrimThreshold = 128 * 1024;
-
 void returnFreedMemory(bool firstFrame) {
 #if defined(__GLIBC__)
+    constexpr std::size_t kRendererTrimThreshold = 256 * 1024 * 1024;
+    constexpr std::size_t kFirstFrameTrimThreshold = 128 * 1024;
     mallopt(M_TRIM_THRESHOLD,
             static_cast<int>(firstFrame ? kFirstFrameTrimThreshold : kRendererTrimThreshold));
     if (firstFrame) malloc_trim(0);
