@@ -81,11 +81,16 @@ const Content kContents[] = {
 class WindowFrame : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef __EMSCRIPTEN__
+        GTEST_SKIP() << "a page draws its window's frame aside, on its one canvas";
+#endif
         offscreen_ = Renderer::createOffscreen({640, 960}, Renderer::Backend::OpenGL);
         window_ = windowWithoutDisplay({640, 960});
         if (!offscreen_ || !window_) GTEST_SKIP() << "no OpenGL window or offscreen frame here";
     }
-    void TearDown() override { stage_.director().setRenderer(nullptr); }
+    void TearDown() override {
+        stage_.director().setRenderer(nullptr);
+    }
 
     // The frame as drawn, read before it is shown.
     std::vector<uint8_t> draw(Renderer& r, const Content& content) {
@@ -124,6 +129,39 @@ TEST_F(WindowFrame, DrawnStraightIntoTheWindowEveryKindOfDrawingLandsAsOffscreen
         EXPECT_TRUE(window_->drawsIntoWindow()) << content.name;
         EXPECT_EQ(pixelsApart(got, want), 0u) << content.name;
     }
+}
+
+// GL decides a pixel whose centre lies exactly on an edge by the edge's side in the framebuffer,
+// and a window's framebuffer is the other way up from a texture's: such rows may fall one pixel
+// apart from the frame drawn aside, and only those.
+TEST_F(WindowFrame, EdgesThroughPixelCentresAreTheOnlyRowsThatMayDiffer) {
+    const Content ties{
+        "edges through the middles of pixels", [](Renderer& r, Scene&, const Pictures& p) {
+            // 2 pixels a point: x.25 and x.75 points are pixel centres.
+            for (int i = 0; i < 8; ++i) {
+                const float at = 10.25f + 30.5f * i;
+                r.fillRect(AffineTransform::identity(), {at, at, 20.5f, 10.5f}, {200, 90, 40, 255});
+                quad(r, p.gradient.get(), at + 120.25f, at, 20.5f, 15, BlendMode::Normal);
+            }
+        }};
+    std::vector<bool> edgeRow(960, false);
+    for (int i = 0; i < 8; ++i) {
+        const float at = 10.25f + 30.5f * i;
+        for (float y : {at, at + 10.5f, at + 15})
+            for (int row : {0, 1}) edgeRow[static_cast<std::size_t>(960 - 2 * y - row)] = true;
+    }
+    const std::vector<uint8_t> want = draw(*offscreen_, ties);
+    const std::vector<uint8_t> got = draw(*window_, ties);
+    ASSERT_EQ(got.size(), want.size());
+    std::size_t offRows = 0, elsewhere = 0;
+    for (std::size_t y = 0; y < 960; ++y) {
+        bool off = false;
+        for (std::size_t i = y * 640 * 4; i < (y + 1) * 640 * 4; ++i)
+            off |= std::abs(int(got[i]) - int(want[i])) > 1;
+        offRows += off;
+        elsewhere += off && !edgeRow[y];
+    }
+    EXPECT_EQ(elsewhere, 0u) << offRows << " rows differ";
 }
 
 TEST_F(WindowFrame, AKeptFrameIsReadAfterItIsShownAsItWasDrawn) {

@@ -31,7 +31,7 @@ function findChromium() {
 
 // The canvas's pixels as shown, RGBA, decoded by the browser from a shot of it.
 async function canvasPixels(browser, address, name) {
-  const page = await browser.newPage({ viewport: { width: 400, height: 600 } });
+  const page = await browser.newPage();
   const lines = [];
   page.on('console', (message) => lines.push(message.text()));
   // The scene moves with time: both pages' clocks stand still but for the same frames, a 60th
@@ -85,6 +85,8 @@ const profile = mkdtempSync(join(tmpdir(), 'brakkel-same-pixels-'));
 const browser = await chromium.launchPersistentContext(profile, {
   executablePath: findChromium(),
   headless: true,
+  // A phone's shape, so the scene fills the canvas (a persistent context's pages take its size).
+  viewport: { width: 400, height: 600 },
   args: [
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',

@@ -93,6 +93,7 @@ struct Renderer::Impl {
     bool direct = false;
     bool keepFrame = false;
     bool readAfterPresent = false;
+    bool saidHowDrawn = false;  // said once, then on each change
     bool frameIsWindow() const { return direct && targets.size() == 1; }
     int width = 0, height = 0;
     // A window's frame held through a resize (WindowFrame.cpp).

@@ -39,6 +39,15 @@ const char* glRendererString() {
     return s ? reinterpret_cast<const char*>(s) : "unknown";
 }
 
+// A window's frame drawn straight into it: edges exactly through pixel centres may fall a row
+// apart from a frame drawn aside, as GL's tie rule follows the framebuffer's way up. The page,
+// whose frames must match its WebGL 1 ones drawn aside, keeps drawing aside.
+#ifdef __EMSCRIPTEN__
+constexpr bool kStraightIntoWindows = false;
+#else
+constexpr bool kStraightIntoWindows = true;
+#endif
+
 // Nothing presents an offscreen frame, so nothing waits for it: SDL keeps its command queue and
 // llvmpipe its own until a read-back, both growing by a frame each frame (gigabytes within
 // seconds) and a signal waits until they drain. Sending SDL's queue and waiting for the driver
@@ -170,7 +179,7 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
     glBatch = GlBatch::create(sdl);
     int ow = w, oh = h;
     SDL_GetRendererOutputSize(sdl, &ow, &oh);
-    if (glBatch) {
+    if (kStraightIntoWindows && glBatch) {
         // Drawn straight into the window until a frame must be kept (begin decides).
         width = ow;
         height = oh;
@@ -199,7 +208,8 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
     videoInit = true;
     askForWebGl();
     window = SDL_CreateWindow("brakkel", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window) sdl = createWebGlRenderer(window, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_ACCELERATED);
+    if (window)
+        sdl = createWebGlRenderer(window, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_ACCELERATED);
 #else
     // The offscreen driver gives EGL contexts with no display; an explicit SDL_VIDEODRIVER wins.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -289,8 +299,8 @@ void Renderer::Impl::begin(Color4B clear) {
         windowFrameSize(ow, oh);
         // SDL's renderer draws into a window's framebuffer with rows top-down like a texture's;
         // ours does so only with its GL program.
-        const bool straight =
-            glBatch && !held && !keepFrame && !readAfterPresent && ow > 0 && oh > 0;
+        const bool straight = kStraightIntoWindows && glBatch && !held && !keepFrame &&
+                              !readAfterPresent && ow > 0 && oh > 0;
         if (straight) {
             if (frame) SDL_DestroyTexture(frame);
             frame = nullptr;
@@ -300,6 +310,11 @@ void Renderer::Impl::begin(Color4B clear) {
         } else if ((!frame || ow != width || oh != height) && ow > 0 && oh > 0) {
             makeFrame(ow, oh);
         }
+        if (straight != direct || !saidHowDrawn) {
+            log("renderer: the frame is drawn %s",
+                straight ? "straight into the window" : "aside and copied into the window");
+        }
+        saidHowDrawn = true;
         direct = straight;
     }
     while (targets.size() > 1) popTarget();
