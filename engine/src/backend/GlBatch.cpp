@@ -111,9 +111,9 @@ static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, position) == 0 &&
                   offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12,
               "SDL_Vertex is packed as the GPU reads it");
 
-// u_toClip maps pixels to clip space. SDL's target textures hold row 0 at the bottom of GL's
-// framebuffer, so target pixels map without a flip; a window's framebuffer holds it at the top,
-// which a negative y scale flips.
+// u_toClip maps pixels to clip space (see draw). SDL's target textures hold row 0 at the bottom
+// of GL's framebuffer, so target pixels map without a flip; a window's framebuffer holds it at
+// the top, which a negative y flips.
 const char* const kDesktopVertexShader = R"(#version 110
 attribute vec2 a_position;
 attribute vec4 a_color;
@@ -123,7 +123,7 @@ uniform vec2 u_uvScale;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 void main() {
-    gl_Position = vec4(a_position * u_toClip.xy + u_toClip.zw, 0.0, 1.0);
+    gl_Position = vec4(a_position / u_toClip.xy * 2.0 - u_toClip.zw, 0.0, 1.0);
     v_color = a_color;
     v_texCoord = a_texCoord * u_uvScale;
 }
@@ -468,9 +468,11 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
     // --- our state
     gl.UseProgram(program_);
     // A window's framebuffer holds row 0 at the top: its y flips.
-    const float toClip[4] = {2.0f / static_cast<float>(w),
-                             (window ? -2.0f : 2.0f) / static_cast<float>(h), -1.0f,
-                             window ? 1.0f : -1.0f};
+    // The size, negative in y for a window; the desktop's program divides by it, as it always
+    // has (the same pixels to the last bit), ES's multiplies by its inverse.
+    const float fw = static_cast<float>(w), fh = static_cast<float>(window ? -h : h);
+    const float toClip[4] = {es ? 2.0f / fw : fw, es ? 2.0f / fh : fh, es ? -1.0f : 1.0f,
+                             (es ? 1.0f : -1.0f) * (window ? 1.0f : -1.0f)};
     if (std::memcmp(toClip, toClip_, sizeof toClip) != 0) {
         std::memcpy(toClip_, toClip, sizeof toClip);
         gl.Uniform4f(uToClip_, toClip[0], toClip[1], toClip[2], toClip[3]);
