@@ -6,8 +6,8 @@
 //
 //   node profile.mjs ADDRESS N SCALE FRAMES [TOP]     (web/bench/run runs it)
 // ADDRESS is the site's (http://127.0.0.1:PORT/) or the bench page's own.
-import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
+import { findChromium } from './find-chromium.mjs';
 
 const [address, n, scale, frames, topArg] = process.argv.slice(2);
 if (!address || !n || !scale || !frames) {
@@ -15,18 +15,6 @@ if (!address || !n || !scale || !frames) {
   process.exit(2);
 }
 const top = Number(topArg || 15);
-
-function findChromium() {
-  if (process.env.BRAKKEL_CHROMIUM) return process.env.BRAKKEL_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no Chromium found: install it or set BRAKKEL_CHROMIUM');
-}
 
 const url = new URL(address.replace(/\/?(bench\/?)?$/, '/bench/'));
 url.search = new URLSearchParams({ n, scale, frames, hold: '1' }).toString();

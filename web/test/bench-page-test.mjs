@@ -5,25 +5,13 @@
 // (the page's clock moves in steps of 0.1 ms).
 //
 //   node web/test/bench-page-test.mjs http://127.0.0.1:PORT/
-import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
+import { findChromium } from './find-chromium.mjs';
 
 const [address] = process.argv.slice(2);
 if (!address) {
   console.error('usage: bench-page-test.mjs ADDRESS');
   process.exit(2);
-}
-
-function findChromium() {
-  if (process.env.BRAKKEL_CHROMIUM) return process.env.BRAKKEL_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no Chromium found: install it or set BRAKKEL_CHROMIUM');
 }
 
 const failures = [];

@@ -5,13 +5,13 @@
 // Screenshots go to the folder given (build/web/test), to be looked at.
 //
 //   node web/test/browser-test.mjs http://127.0.0.1:PORT/ build/web/test
-import { execFileSync } from 'node:child_process';
 import { get as httpGet } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { findChromium } from './find-chromium.mjs';
 
 const [address, shots] = process.argv.slice(2);
 if (!address || !shots) {
@@ -19,19 +19,6 @@ if (!address || !shots) {
   process.exit(2);
 }
 mkdirSync(shots, { recursive: true });
-
-// Users' browsers live in many places: a setting first, then the PATH.
-function findChromium() {
-  if (process.env.BRAKKEL_CHROMIUM) return process.env.BRAKKEL_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no Chromium found: install it or set BRAKKEL_CHROMIUM');
-}
 
 // --- pictures -------------------------------------------------------------------------------
 

@@ -5,29 +5,17 @@
 //
 //   node web/test/drawing-tests.mjs FOLDER [GTEST ARGUMENTS]
 //   BK_DRAWING_TESTS_VERBOSE=1 ... prints each page's whole console
-import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdtempSync, readFile, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { chromium } from 'playwright-core';
+import { findChromium } from './find-chromium.mjs';
 
 const [folder, ...gtestArgs] = process.argv.slice(2);
 if (!folder) {
   console.error('usage: drawing-tests.mjs FOLDER [GTEST ARGUMENTS]');
   process.exit(2);
-}
-
-function findChromium() {
-  if (process.env.BRAKKEL_CHROMIUM) return process.env.BRAKKEL_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no Chromium found: install it or set BRAKKEL_CHROMIUM');
 }
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };

@@ -3,11 +3,11 @@
 // channel of any pixel may differ by more than 1 of 255. The shots go to the folder given.
 //
 //   node web/test/same-pixels.mjs ADDRESS_A ADDRESS_B SHOT_FOLDER [FRAMES]
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { findChromium } from './find-chromium.mjs';
 
 const [first, second, shots, framesArg] = process.argv.slice(2);
 if (!first || !second || !shots) {
@@ -16,18 +16,6 @@ if (!first || !second || !shots) {
 }
 const frameCount = Number(framesArg || 60);
 mkdirSync(shots, { recursive: true });
-
-function findChromium() {
-  if (process.env.BRAKKEL_CHROMIUM) return process.env.BRAKKEL_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no Chromium found: install it or set BRAKKEL_CHROMIUM');
-}
 
 // The canvas's pixels as shown, RGBA, decoded by the browser from a shot of it.
 async function canvasPixels(browser, address, name) {
