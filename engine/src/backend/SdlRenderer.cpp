@@ -297,8 +297,8 @@ void Renderer::Impl::begin(Color4B clear) {
     if (!offscreen) {
         int ow = width, oh = height;
         windowFrameSize(ow, oh);
-        // SDL's renderer draws into a window's framebuffer with rows top-down like a texture's;
-        // ours does so only with its GL program.
+        // Straight only where our GL program draws the batches (it flips them for the window);
+        // a software window or SDL's fallback keeps drawing aside, as it always has.
         const bool straight = kStraightIntoWindows && glBatch && !held && !keepFrame &&
                               !readAfterPresent && ow > 0 && oh > 0;
         if (straight) {
