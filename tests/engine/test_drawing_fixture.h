@@ -59,6 +59,16 @@ inline Ref<Texture> solidPicture(int w, int h, Color4B c) {
     return makePicture(w, h, [c](int, int) { return c; });
 }
 
+// The whole of `t` on the w x h rectangle at (x, y), design points, tinted `c`.
+inline void drawPicture(Renderer& r, const Texture* t, float x, float y, float w, float h,
+                        BlendMode blend, Color4B c = kWhite) {
+    const Vertex v[4] = {{{x, y}, c, {0, 1}},
+                         {{x + w, y}, c, {1, 1}},
+                         {{x, y + h}, c, {0, 0}},
+                         {{x + w, y + h}, c, {1, 0}}};
+    r.drawQuad(t, v, blend);
+}
+
 // The whole last frame read back at once, for tests that look at many pixels.
 class Snapshot {
 public:

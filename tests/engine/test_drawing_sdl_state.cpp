@@ -11,11 +11,7 @@ using SdlState = DrawingTest;
 
 void quad(Renderer& r, const Texture* t, float x, float y, float size, BlendMode blend,
           Color4B c = kWhite) {
-    const Vertex v[4] = {{{x, y}, c, {0, 1}},
-                         {{x + size, y}, c, {1, 1}},
-                         {{x, y + size}, c, {0, 0}},
-                         {{x + size, y + size}, c, {1, 0}}};
-    r.drawQuad(t, v, blend);
+    drawPicture(r, t, x, y, size, size, blend, c);
 }
 
 // Clipped, additive, half-transparent, untextured and render-texture drawing in one frame.

@@ -19,15 +19,6 @@ std::unique_ptr<Renderer> windowWithoutDisplay(Size pixels) {
     return window;
 }
 
-void quad(Renderer& r, const Texture* t, float x, float y, float w, float h, BlendMode blend,
-          Color4B c = kWhite) {
-    const Vertex v[4] = {{{x, y}, c, {0, 1}},
-                         {{x + w, y}, c, {1, 1}},
-                         {{x, y + h}, c, {0, 0}},
-                         {{x + w, y + h}, c, {1, 0}}};
-    r.drawQuad(t, v, blend);
-}
-
 struct Pictures {
     // Asymmetric in both directions, so a flip anywhere shows.
     Ref<Texture> gradient = makePicture(40, 30, [](int x, int y) {
@@ -46,10 +37,11 @@ const Content kContents[] = {
      [](Renderer& r, Scene&, const Pictures& p) {
          r.pushClip(AffineTransform::identity(), {20, 30, 100, 60});
          r.fillRect(AffineTransform::identity(), {0, 0, 320, 480}, {0, 0, 200, 255});
-         quad(r, p.glow.get(), 40, 40, 200, 120, BlendMode::Additive);
+         drawPicture(r, p.glow.get(), 40, 40, 200, 120, BlendMode::Additive);
          r.popClip();
          r.fillRect(AffineTransform::identity(), {150, 20, 40, 70}, {255, 255, 255, 128});
-         quad(r, p.gradient.get(), 200, 300, 80, 60, BlendMode::Normal, {255, 255, 255, 200});
+         drawPicture(r, p.gradient.get(), 200, 300, 80, 60, BlendMode::Normal,
+                     {255, 255, 255, 200});
      }},
     {"rotated, tinted sprites of the scene",
      [](Renderer& r, Scene& scene, const Pictures& p) {
@@ -66,12 +58,12 @@ const Content kContents[] = {
      }},
     {"a render texture drawn into, then shown in the frame",
      [](Renderer& r, Scene&, const Pictures& p) {
-         quad(r, p.glow.get(), 0, 0, 320, 240, BlendMode::Normal);
+         drawPicture(r, p.glow.get(), 0, 0, 320, 240, BlendMode::Normal);
          auto rt = RenderTexture::create(100, 80);
          rt->beginWithClear(0, 0.5f, 0, 1);
-         quad(r, p.gradient.get(), 10, 10, 60, 45, BlendMode::Normal);
+         drawPicture(r, p.gradient.get(), 10, 10, 60, 45, BlendMode::Normal);
          rt->end();
-         quad(r, rt->getTexture().get(), 150, 250, 100, 80, BlendMode::Normal);
+         drawPicture(r, rt->getTexture().get(), 150, 250, 100, 80, BlendMode::Normal);
          r.pushClip(AffineTransform::identity(), {0, 400, 50, 80});
          r.fillRect(AffineTransform::identity(), {0, 300, 320, 180}, kWhite);
          r.popClip();
@@ -141,7 +133,7 @@ TEST_F(WindowFrame, EdgesThroughPixelCentresAreTheOnlyRowsThatMayDiffer) {
             for (int i = 0; i < 8; ++i) {
                 const float at = 10.25f + 30.5f * i;
                 r.fillRect(AffineTransform::identity(), {at, at, 20.5f, 10.5f}, {200, 90, 40, 255});
-                quad(r, p.gradient.get(), at + 120.25f, at, 20.5f, 15, BlendMode::Normal);
+                drawPicture(r, p.gradient.get(), at + 120.25f, at, 20.5f, 15, BlendMode::Normal);
             }
         }};
     std::vector<bool> edgeRow(960, false);

@@ -49,7 +49,6 @@ namespace bk {
     X(UseProgram, void, (GLuint))                                                          \
     X(GetUniformLocation, GLint, (GLuint, const GLchar*))                                  \
     X(Uniform1i, void, (GLint, GLint))                                                     \
-    X(Uniform1f, void, (GLint, GLfloat))                                                   \
     X(Uniform2f, void, (GLint, GLfloat, GLfloat))                                          \
     X(Uniform4f, void, (GLint, GLfloat, GLfloat, GLfloat, GLfloat))                        \
     X(GenBuffers, void, (GLsizei, GLuint*))                                                \
@@ -355,15 +354,13 @@ void GlBatch::uploadIndices(const int* idx, int ni, const std::vector<Run>& runs
         quadBound_ = true;
         if (quads > quadCount_) {
             quadCount_ = std::max(quads, quadCount_ * 2);
-            scratch_.resize(quadCount_ * 6);
+            std::vector<unsigned> pattern(quadCount_ * 6);
             for (std::size_t q = 0; q < quadCount_; ++q)
                 for (int k = 0; k < 6; ++k)
-                    scratch_[q * 6 + k] = static_cast<unsigned>(q * 4) + kQuad[k];
+                    pattern[q * 6 + k] = static_cast<unsigned>(q * 4) + kQuad[k];
             gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                          static_cast<GLsizeiptr>(scratch_.size() * sizeof(unsigned)),
-                          scratch_.data(), GL_STATIC_DRAW);
-            scratch_.clear();
-            scratch_.shrink_to_fit();
+                          static_cast<GLsizeiptr>(pattern.size() * sizeof(unsigned)),
+                          pattern.data(), GL_STATIC_DRAW);
         }
         return;
     }

@@ -65,7 +65,6 @@ private:
     // buffer bound in our vertex array is the quad one.
     std::size_t vboBytes_ = 0, quadCount_ = 0;
     bool quadBound_ = false;
-    std::vector<unsigned> scratch_;
 };
 
 }  // namespace bk
