@@ -34,13 +34,18 @@ int randomKills() {
 }
 
 // The child: counts up and saves, over and over, writing each run number whose save returned
-// to `report`. With `killAt`, it dies before that step of its first save.
-int saveForever(const std::string& folder, int report, std::optional<Step> killAt) {
+// to `report`. With `killAt`, it dies before that step of its first save, after writing the
+// step's number to `reached` (so a kill by the watch cannot pass for a kill at the step).
+int saveForever(const std::string& folder, int report, std::optional<Step> killAt,
+                int reached = -1) {
     bk::setLogSink([](const std::string&) {});
     Settings::Io io;
     if (killAt) {
-        io.beforeStep = [step = *killAt](Step next) {
-            if (next == step) ::raise(SIGKILL);
+        io.beforeStep = [step = *killAt, reached](Step next) {
+            if (next != step) return true;
+            const int number = static_cast<int>(next);
+            if (::write(reached, &number, sizeof number) != sizeof number) ::_exit(5);
+            ::raise(SIGKILL);
             return true;
         };
     }
@@ -93,10 +98,23 @@ TEST(Reliability, KillsDuringSavesLoseNothing) {
 
     for (const Step step :
          {Step::Create, Step::Write, Step::Sync, Step::Close, Step::Rename, Step::SyncFolder}) {
-        const auto done =
-            bk::testing::runInChild([&] { return saveForever(dir.path(), -1, step); }, watch);
+        SCOPED_TRACE("step " + std::to_string(int(step)));
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const auto done = bk::testing::runInChild(
+            [&] {
+                ::close(fds[0]);
+                return saveForever(dir.path(), -1, step, fds[1]);
+            },
+            watch);
+        ::close(fds[1]);
+        int reached = -1;
+        const bool told = ::read(fds[0], &reached, sizeof reached) == sizeof reached;
+        ::close(fds[0]);
         ASSERT_FALSE(done.exited) << "exit " << done.code;
-        ASSERT_EQ(done.code, SIGKILL) << done.why;
+        ASSERT_FALSE(done.killedByWatch) << "the save never reached the step: " << done.why;
+        ASSERT_TRUE(told && reached == int(step)) << "the save never reached the step";
+        ASSERT_EQ(done.code, SIGKILL);
         ledger.check(ledger.runs(), "killed before step " + std::to_string(int(step)));
     }
 
