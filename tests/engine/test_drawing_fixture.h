@@ -14,6 +14,7 @@
 #include "bk/Renderer.h"
 #include "bk/Scene.h"
 #include "bk/Texture.h"
+#include "support/GlExpected.h"
 #include "support/Stage.h"
 
 namespace bk {
@@ -95,7 +96,7 @@ class DrawingTest : public ::testing::TestWithParam<Renderer::Backend> {
 protected:
     void SetUp() override {
         renderer_ = shared(GetParam());
-        if (!renderer_) GTEST_SKIP() << "no renderer for this backend here";
+        if (!renderer_) BK_SKIP_UNLESS_GL_EXPECTED("no renderer for this backend here");
         renderer_->textures().clear();
         stage_.director().setRenderer(renderer_);
         scene_ = Scene::create();

@@ -8,6 +8,7 @@
 #include "bk/RenderTexture.h"
 #include "bk/Sprite.h"
 #include "engine/test_drawing_fixture.h"
+#include "support/GlExpected.h"
 
 namespace bk::test {
 namespace {
@@ -78,7 +79,8 @@ protected:
 #endif
         offscreen_ = Renderer::createOffscreen({640, 960}, Renderer::Backend::OpenGL);
         window_ = windowWithoutDisplay({640, 960});
-        if (!offscreen_ || !window_) GTEST_SKIP() << "no OpenGL window or offscreen frame here";
+        if (!offscreen_ || !window_)
+            BK_SKIP_UNLESS_GL_EXPECTED("no OpenGL window or offscreen frame here");
     }
     void TearDown() override {
         stage_.director().setRenderer(nullptr);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/files_test_util.h"
+#include "support/GlExpected.h"
 
 extern char** environ;
 
@@ -404,7 +405,7 @@ TEST(HostEndToEnd, AWindowWithoutSoundKeepsTheTerminalQuiet) {
     const ScopedEnv env{{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "alsa"}};
     const Outcome run =
         brakkel({"--frames", "5", "--scene", "demo", "--data", dir / "data"}, dir, {"DISPLAY"});
-    if (run.exitCode == 2) GTEST_SKIP() << "no offscreen window here: " << run.err;
+    if (run.exitCode == 2) BK_SKIP_UNLESS_GL_EXPECTED("no offscreen window here: " << run.err);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
 }
