@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -68,12 +69,8 @@ std::string executableDir() {
 
 int Host::run() {
     startupBegin();
-    // Until the set-up has worked, what the engine logs to standard error is held back: a
-    // failure is told in one line of our own, and the held lines matter only on success.
-    std::vector<std::string> held;
-    if (options_.logFile.empty()) {
-        bk::setLogSink([&held](const std::string& line) { held.push_back(line); });
-    }
+    // Until the set-up has worked, the debug log is held back: a failure is told in one line of
+    // our own, and the held lines matter only on success (or in a file that was asked for).
     int rc = openOutputs();
     startupPhase("outputs and data folder");
     if (rc == kExitOk && !options_.headless) {
@@ -96,12 +93,7 @@ int Host::run() {
     TextureCache::setStandIn(nullptr);
     startupPhase(options_.headless ? "offscreen renderer (video init, GL context, shaders)"
                                    : "window and renderer (GL context, shaders)");
-    if (options_.logFile.empty()) {
-        bk::setLogSink({});
-        if (rc == kExitOk) {
-            for (const std::string& line : held) bk::log("%s", line.c_str());
-        }
-    }
+    debugLog_.release(rc == kExitOk);
     if (rc != kExitOk) return rc;
     if (!started) {
         sayError("the game did not start (see the log)");
@@ -138,19 +130,12 @@ int Host::openOutputs() {
     if (const int rc = refuseOutputsOverData(); rc != kExitOk) return rc;
     if (!options_.logFile.empty()) {
         std::string why;
-        logFile_.reset(openOutput(options_.logFile, OutputMode::Replace, why));
-        if (!logFile_) {
+        if (!debugLog_.writeTo(options_.logFile, why)) {
             sayError("--log: cannot write '" + options_.logFile + "' (" + why + ")");
             return kExitUsage;
         }
-        FILE* file = logFile_.get();
-        bk::setLogSink([this, file](const std::string& line) {
-            errno = 0;
-            if ((std::fprintf(file, "%s\n", line.c_str()) < 0 || std::fflush(file) != 0) &&
-                logFailure_.empty()) {
-                logFailure_ = errno != 0 ? std::strerror(errno) : "write failed";
-            }
-        });
+        // A file asked for keeps every line, a failed start's too.
+        if (options_.logFile != DebugLog::kStandardError) debugLog_.release(true);
     }
     for (const ShotRequest& shot : options_.shots) {
         std::string why = whyNotAPlainFile(shot.file);
@@ -197,7 +182,20 @@ int Host::openOutputs() {
         dataDir_.clear();
         return kExitOk;
     }
-    return lockDataFolder();
+    if (const int rc = lockDataFolder(); rc != kExitOk) return rc;
+    openDefaultLog();
+    return kExitOk;
+}
+
+// Without --log, the debug log goes to the data folder (a settings file in memory: nowhere but
+// standard error).
+void Host::openDefaultLog() {
+    if (!options_.logFile.empty() || dataDir_.empty()) return;
+    const std::string path = (std::filesystem::path(dataDir_) / DebugLog::kFileName).string();
+    std::string why;
+    if (!debugLog_.writeTo(path, why))
+        bk::log("host: cannot write the log %s (%s); it goes to standard error", path.c_str(),
+                why.c_str());
 }
 
 // Two hosts saving into one folder would each write over the other's settings.
@@ -415,7 +413,7 @@ void Host::setUpDirector() {
 
     if (options_.headless) {
         auto audio = std::make_unique<RecordingAudio>();
-        if (logFile_) recordingAudio_ = audio.get();
+        if (!options_.logFile.empty()) recordingAudio_ = audio.get();  // asked for a log
         director.setAudio(std::move(audio));
     } else {
         // The device itself comes after the first frame (openAudioDevice).
@@ -526,10 +524,12 @@ void Host::rememberWindowPlace() {
 // run.
 bool Host::reportOutputFailures() {
     bool ok = true;
-    if (!logFailure_.empty()) {
-        sayError("--log: cannot write '" + options_.logFile + "' (" + logFailure_ +
-                 "); the log is incomplete");
-        ok = false;
+    if (!debugLog_.failure().empty()) {
+        // The log's own file, which nobody asked for, fails nothing.
+        const bool asked = !options_.logFile.empty();
+        sayError(std::string(asked ? "--log" : "the log") + ": cannot write '" + debugLog_.path() +
+                 "' (" + debugLog_.failure() + "); the log is incomplete");
+        if (asked) ok = false;
     }
     if (recorder_ && !recorder_->ok()) {
         sayError("--record: cannot write '" + recorder_->path() + "' (" + recorder_->failure() +
@@ -557,10 +557,7 @@ void Host::shutDown() {
     earlyTextures_.reset();  // a window that never opened: its decodes ahead end here
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-    if (logFile_) {
-        bk::setLogSink({});
-        logFile_.reset();
-    }
+    debugLog_.close();
 }
 
 int runHost(const HostOptions& options, const HostSetup& setup) {

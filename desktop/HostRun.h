@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "DebugLog.h"
 #include "FolderLock.h"
 #include "Host.h"
 #include "HostParts.h"
@@ -55,6 +56,7 @@ private:
     int refuseOutputsOverData() const;
     int openOutputs();
     int lockDataFolder();
+    void openDefaultLog();
     int openDisplay();
     void planFrame();
     int openRenderer();
@@ -104,8 +106,7 @@ private:
     long frame_ = 0;
     bool shotFailed_ = false;
 
-    std::unique_ptr<FILE, FileCloser> logFile_;
-    std::string logFailure_;  // why writing the log failed, once it has
+    DebugLog debugLog_;
     TouchScriptPlayer player_;
     std::unique_ptr<TouchScriptWriter> recorder_;
     std::unique_ptr<MessageLog> messages_;  // handed to the director

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "DebugLog.h"
 #include "FolderLock.h"
 #include "PlatformAnswers.h"
 #include "WindowPlace.h"
@@ -35,8 +36,9 @@ fs::path resolved(const fs::path& path) {
 std::vector<std::string> dataFolderFileNames() {
     const std::string window = kWindowPlaceFile;
     // The settings' name is the engine's, the shared picture's the game's.
-    return {"settings.json", "settings.json.tmp", FolderLock::kFileName, window,
-            window + ".tmp", "share.jpg",         "share.jpg.partial",   kLinksFile};
+    return {"settings.json",    "settings.json.tmp", FolderLock::kFileName, window,
+            window + ".tmp",    "share.jpg",         "share.jpg.partial",   kLinksFile,
+            DebugLog::kFileName};
 }
 
 std::optional<std::string> dataFileNamedBy(const std::string& path, const std::string& dataDir) {

@@ -410,6 +410,36 @@ TEST(HostEndToEnd, AWindowWithoutSoundKeepsTheTerminalQuiet) {
     EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
 }
 
+// The game's debug lines ("touch began 1") go to the log file in the data folder, or where --log
+// says; the terminal gets them only with --log -.
+TEST(HostEndToEnd, TheDebugLogReachesTheTerminalOnlyWhenAsked) {
+    TempDir dir;
+    writeFile(dir / "taps.txt",
+              "5 down 1 160 100\n8 up 1 160 100\n100 down 1 40 100\n120 up 1 40 100\n");
+    const ScopedEnv env{{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    const std::vector<std::string> args = {"--frames", "130", "--input", dir / "taps.txt"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), args.begin(), args.end());
+        return brakkel(more, dir, {"DISPLAY"});
+    };
+
+    const Outcome played = with({"--data", dir / "data"});
+    if (played.exitCode == 2)
+        BK_SKIP_UNLESS_GL_EXPECTED("no offscreen window here: " << played.err);
+    EXPECT_EQ(played.exitCode, 0) << played.err;
+    EXPECT_EQ(played.err, "");
+    EXPECT_NE(readFile(dir / "data/brakkel.log").find("touch began 1"), std::string::npos);
+
+    const Outcome named = with({"--data", dir / "named", "--log", dir / "run.log"});
+    EXPECT_EQ(named.err, "");
+    EXPECT_NE(readFile(dir / "run.log").find("touch began 1"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "named/brakkel.log"));
+
+    const Outcome asked = with({"--data", dir / "asked", "--log", "-"});
+    EXPECT_EQ(asked.exitCode, 0) << asked.err;
+    EXPECT_NE(asked.err.find("touch began 1"), std::string::npos) << asked.err;
+}
+
 TEST(HostEndToEnd, WithoutADisplayAWindowRunSuggestsHeadless) {
     TempDir dir;
     const Outcome run = brakkel({"--frames", "1", "--scene", "demo", "--data", dir / "data"}, dir,
