@@ -202,12 +202,13 @@ TIMEOUT = 2  # the crowded server's --timeout
 FILES = 64  # and its open file limit
 
 
-def closed_by_server(s):
-    """True when the server has closed the connection (any answer it sent first is read)."""
+def closed_by_server(s, answer=None):
+    """True when the server has closed the connection; what it sent first goes to ANSWER."""
     try:
         s.setblocking(False)
         while chunk := s.recv(65536):
-            del chunk
+            if answer is not None:
+                answer.append(chunk)
         return True
     except BlockingIOError:
         return False
@@ -242,14 +243,14 @@ def crowd_checks(port):
         check("a visitor can connect to trickle its headers", False, repr(error))
         return
     header = f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-Slow: {'a' * 200}\r\n\r\n".encode()
-    started, cut = time.monotonic(), None
+    started, cut, answer = time.monotonic(), None, []
     for byte in header:
         try:
             trickle.send(bytes([byte]))
         except OSError:
             cut = time.monotonic() - started
             break
-        if closed_by_server(trickle):
+        if closed_by_server(trickle, answer):
             cut = time.monotonic() - started
             break
         trickle.setblocking(True)
@@ -257,8 +258,9 @@ def crowd_checks(port):
             break
         time.sleep(0.1)
     trickle.close()
-    check("a visitor trickling its headers is cut off at the deadline", cut is not None,
-          f"still open after {time.monotonic() - started:.1f} s")
+    check("a visitor trickling its headers is cut off at the deadline",
+          cut is not None and not answer, f"{b''.join(answer)[:40]!r} after "
+          f"{time.monotonic() - started:.1f} s")
 
     # The idle ones were closed by the timeout.
     still = [s for s in idle if not closed_by_server(s)]
