@@ -17,15 +17,31 @@ the request's Accept-Encoding takes that coding (Brotli first), with Content-Enc
 Vary: Accept-Encoding. A name carrying a content hash (NAME-0123456789ab.EXT, as web/site.py
 names them) may be kept for good (Cache-Control: public, max-age=31536000, immutable); any other
 file, index.html and sw.js among them, is checked again on each use (no-cache).
+
+One request per connection (HTTP/1.0). A visitor has --timeout seconds (10) from connecting to
+send its whole request, and a send to it may stall no longer: an idle connection is closed then,
+and one that trickles its headers a byte at a time is cut off at that deadline. A connection
+waits for its first byte without a worker; at most --workers (32) are served at once, and one
+past that is answered 503 at once. Waiting connections are bounded by the open file limit: a new
+visitor past that bound closes the one that has waited longest, so idle connections never keep
+the next visitor out.
 """
 import argparse
+import collections
+import errno
 import functools
 import http
 import http.server
+import io
 import os
 import pathlib
 import re
+import resource
+import selectors
+import socket
 import sys
+import threading
+import time
 import urllib.parse
 
 SITE = pathlib.Path(__file__).resolve().parent.parent / "build" / "web" / "site"
@@ -54,7 +70,29 @@ def accepted_codings(header):
     return codings
 
 
+class DeadlineReader(io.RawIOBase):
+    """Reads a connection's request until a deadline, however the bytes trickle in."""
+
+    def __init__(self, connection, deadline, send_timeout):
+        super().__init__()
+        self.connection, self.deadline, self.send_timeout = connection, deadline, send_timeout
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        left = self.deadline - time.monotonic()
+        if left <= 0:
+            raise TimeoutError("the request did not come in time")
+        self.connection.settimeout(left)
+        try:
+            return self.connection.recv_into(buffer)
+        finally:
+            self.connection.settimeout(self.send_timeout)
+
+
 class PageHandler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"  # one request per connection: a worker never waits for a next
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".wasm": "application/wasm",
@@ -63,6 +101,15 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".pack": "application/octet-stream",
         ".webmanifest": "application/manifest+json",
     }
+
+    def __init__(self, *args, deadline=None, **kwargs):
+        self.deadline = time.monotonic() + 10 if deadline is None else deadline
+        super().__init__(*args, **kwargs)
+
+    def setup(self):
+        super().setup()
+        self.rfile = io.BufferedReader(DeadlineReader(self.connection, self.deadline,
+                                                      self.server.timeout))
 
     def end_headers(self):
         # A rebuilt page is picked up by a reload; a hashed name never changes its content.
@@ -155,21 +202,133 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         return None
 
 
+BUSY = (b"HTTP/1.0 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Type: text/plain\r\n"
+        b"Content-Length: 5\r\nConnection: close\r\n\r\nbusy\n")
+
+
+class PageServer:
+    """Accepts on one thread and keeps connections there until their first byte comes; a bounded
+    pool of worker threads answers them. Each open connection costs a file, the open file limit
+    is never reached: that bound is kept for the ones waiting, a worker holds two (its connection
+    and the file it sends) and a few are kept for the server itself."""
+
+    RESERVED = 16  # the standard streams, the listening socket, the selector, Python's own
+
+    def __init__(self, address, handler, timeout=10.0, workers=32, verbose=False):
+        self.handler, self.timeout, self.verbose = handler, timeout, verbose
+        files = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
+        files = 4096 if files == resource.RLIM_INFINITY else min(files, 4096)
+        room = max(files - self.RESERVED, 3)
+        self.workers = max(1, min(workers, room // 4))
+        self.waiting_bound = max(1, room - 2 * self.workers - 1)
+        self.free = threading.BoundedSemaphore(self.workers)
+        self.waiting = collections.OrderedDict()  # socket -> (address, accepted at), oldest first
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self.listener.bind(address)
+            self.listener.listen(128)
+        except OSError:
+            self.listener.close()
+            raise
+        self.listener.setblocking(False)
+        self.server_address = self.listener.getsockname()
+        self.selector = selectors.DefaultSelector()
+        self.selector.register(self.listener, selectors.EVENT_READ)
+
+    def serve_forever(self):
+        while True:
+            now = time.monotonic()
+            oldest = next(iter(self.waiting.values()), None)
+            wait = 1.0 if oldest is None else min(1.0, max(0.0, oldest[1] + self.timeout - now))
+            for key, _ in self.selector.select(wait):
+                if key.fileobj is self.listener:
+                    self.accept()
+                elif key.fileobj in self.waiting:
+                    self.dispatch(key.fileobj)
+            self.drop_idle(time.monotonic())
+
+    def accept(self):
+        for _ in range(64):  # a burst of visitors, then the waiting ones get their turn
+            try:
+                connection, address = self.listener.accept()
+            except BlockingIOError:
+                return
+            except OSError as error:
+                if error.errno not in (errno.EMFILE, errno.ENFILE):
+                    return
+                if not self.waiting:
+                    time.sleep(0.05)  # every file is a worker's: one is free soon
+                    return
+                self.close(next(iter(self.waiting)))
+                continue
+            if len(self.waiting) >= self.waiting_bound:
+                self.close(next(iter(self.waiting)))
+            connection.setblocking(False)
+            self.waiting[connection] = (address, time.monotonic())
+            self.selector.register(connection, selectors.EVENT_READ)
+
+    def dispatch(self, connection):
+        address, accepted = self.waiting.pop(connection)
+        self.selector.unregister(connection)
+        if not self.free.acquire(blocking=False):
+            sys.stderr.write(f"serve: 503 for {address[0]}:{address[1]}: all {self.workers} "
+                             "workers are busy\n")
+            try:
+                connection.send(BUSY)
+                connection.recv(65536)  # what it sent, so the close does not reset the answer
+            except OSError:
+                pass
+            connection.close()
+            return
+        threading.Thread(target=self.work, args=(connection, address, accepted), daemon=True).start()
+
+    def work(self, connection, address, accepted):
+        try:
+            connection.settimeout(self.timeout)
+            self.handler(connection, address, self, deadline=accepted + self.timeout)
+        except Exception as error:  # noqa: BLE001 (a visitor that went away ends only its own)
+            if self.verbose:
+                sys.stderr.write(f"serve: {address[0]}:{address[1]}: {error!r}\n")
+        finally:
+            try:
+                connection.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+            connection.close()
+            self.free.release()
+
+    def drop_idle(self, now):
+        while self.waiting:
+            connection, (_, accepted) = next(iter(self.waiting.items()))
+            if now - accepted < self.timeout:
+                return
+            self.close(connection)
+
+    def close(self, connection):
+        self.waiting.pop(connection, None)
+        self.selector.unregister(connection)
+        connection.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=8080, help="0 picks a free one")
     parser.add_argument("--quiet", action="store_true", help="no line per request")
     parser.add_argument("--site", type=pathlib.Path, default=SITE, help="the folder to serve")
+    parser.add_argument("--timeout", type=float, default=10.0,
+                        help="seconds a visitor has to send its request, and a send may stall")
+    parser.add_argument("--workers", type=int, default=32, help="requests answered at once")
     args = parser.parse_args()
     site = args.site.resolve()
     if not (site / "index.html").is_file():
         sys.exit(f"serve: no page in {site}; make it with web/build")
     handler = functools.partial(PageHandler, directory=str(site))
     try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+        server = PageServer(("127.0.0.1", args.port), handler, timeout=args.timeout,
+                            workers=args.workers, verbose=not args.quiet)
     except OSError as error:
         sys.exit(f"serve: cannot listen on 127.0.0.1:{args.port} ({error.strerror})")
-    server.verbose = not args.quiet
     print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
     try:
         server.serve_forever()

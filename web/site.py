@@ -169,7 +169,7 @@ def resized_png(source, size):
 
 # --- compression ----------------------------------------------------------------------------
 
-HASHED = re.compile(r".*-[0-9a-f]{12}\.[a-z]+")
+HASHED = re.compile(r".*-([0-9a-f]{12})\.[a-z]+")  # hashed_name's, the content's hash in it
 
 
 def twins(path):
@@ -280,12 +280,17 @@ def main():
     page = (page.replace("/*BRAKKEL-BUILD*/null", json.dumps(build, separators=(",", ":")))
             .replace('src="brakkel.js"', f'src="{files["brakkel.js"]}"')
             .replace("BRAKKEL-MANIFEST", files["manifest"]).replace("BRAKKEL-ICON", files["icon.png"]))
-    put("index.html", page.encode())
+    page = page.encode()
+    put("index.html", page)
 
-    # The service worker keeps every file of this build under a name made of its hashes.
+    # The service worker keeps every file of this build, each with the hash of its content to
+    # check what it fetched against, in a cache named by all of them: a change to any file,
+    # the page alone among them, is a new worker.
     worker = (ROOT / "web" / "sw.js").read_text()
-    every = ["./"] + sorted(set(files.values()) | {p["file"] for p in packages} | {i["src"] for i in icons})
-    worker = worker.replace("/*BRAKKEL-SW*/null", json.dumps({"version": version, "files": every}))
+    hashed = sorted(set(files.values()) | {p["file"] for p in packages} | {i["src"] for i in icons})
+    every = [["./", short_hash(page)]] + [[name, HASHED.fullmatch(name)[1]] for name in hashed]
+    worker = worker.replace("/*BRAKKEL-SW*/null", json.dumps({
+        "version": short_hash(json.dumps(every).encode()), "files": every}))
     put("sw.js", worker.encode())
 
     # Twins, and nothing left from earlier builds.

@@ -310,6 +310,11 @@ try {
     check((await page.evaluate(() => document.documentElement.dataset.packages)).includes('main'),
           `after ${scene}'s start the main game's content arrives`);
   }
+  // WebGL's own complaints (Chromium's "WebGL: ..." and "[.WebGL-...] GL_INVALID_...") on any
+  // of the loads above.
+  const complaints = logs.filter((line) => /: (WebGL: |\[\.WebGL-)|GL_INVALID|GL ERROR/.test(line));
+  check(complaints.length === 0,
+        `no WebGL warning or error in the console (${complaints.length}: ${complaints.slice(0, 3).join('; ')})`);
   const missing = logs.filter((line) => /files: .* not found/.test(line));
   check(missing.length === 0, `no scene looked for a file that was not there (${missing.slice(0, 3).join('; ')})`);
 

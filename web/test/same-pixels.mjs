@@ -44,6 +44,12 @@ async function canvasPixels(browser, address, name) {
   await page.goto(address);
   await page.waitForFunction(() => ['started', 'failed'].includes(document.documentElement.dataset.state),
                              null, { timeout: 60000 });
+  // Two pages that could not start may well show the same pixels: that is no pass.
+  const state = await page.evaluate(() => document.documentElement.dataset.state);
+  if (state !== 'started') {
+    await page.close();
+    throw new Error(`${address}: the game did not start (${state}): ${lines.slice(-5).join(' | ')}`);
+  }
   await page.evaluate((n) => { window.brakkelTestFrames = n; }, frameCount);
   await page.waitForFunction(() => window.brakkelTestFrames === 0, null, { polling: 'raf' });
   // Two frames more with the clock still, for the last one to be drawn and shown.
@@ -101,6 +107,9 @@ try {
     console.log(`${failed ? 'FAIL' : 'ok  '} the same pixels: largest difference ${worst} of 255, ` +
                 `${over} channels over 1`);
   }
+} catch (error) {
+  console.log(`FAIL ${error.message}`);
+  failed = true;
 } finally {
   await browser.close();
   rmSync(profile, { recursive: true, force: true });

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Checks web/serve.py: it serves a made-up site in a temporary folder, and raw requests try to
-read what lies beside the site, list folders, slip NUL bytes in, and come under another Host.
-Standard library only; exits 1 with one line per failed check."""
+read what lies beside the site, list folders, slip NUL bytes in, and come under another Host;
+then, on a server with few files to open, idle and trickling visitors do not keep the next one
+out. Standard library only; exits 1 with one line per failed check."""
 import http.client
 import os
 import pathlib
+import resource
 import socket
 import subprocess
 import sys
@@ -49,10 +51,14 @@ def make_site(top):
     return site
 
 
-def start(site, log):
+def start(site, log, *options, files=None):
+    """serve.py on a free port; FILES lowers its open file limit."""
+    def limit():
+        if files:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
     server = subprocess.Popen(
-        [sys.executable, str(SERVE), "--port", "0", "--quiet", "--site", str(site)],
-        stdout=subprocess.PIPE, stderr=log, text=True)
+        [sys.executable, str(SERVE), "--port", "0", "--quiet", "--site", str(site), *options],
+        stdout=subprocess.PIPE, stderr=log, text=True, preexec_fn=limit)
     line = server.stdout.readline().strip()
     if not line.startswith("http://127.0.0.1:"):
         server.kill()
@@ -62,9 +68,9 @@ def start(site, log):
     return server, int(line.rstrip("/").rsplit(":", 1)[1])
 
 
-def raw(port, request):
+def raw(port, request, timeout=5):
     """Status and body of one raw request (bytes as sent)."""
-    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
         s.sendall(request)
         data = b""
         while chunk := s.recv(65536):
@@ -99,6 +105,12 @@ def main():
             server, port = start(site, log)
             try:
                 run_checks(port, pathlib.Path(top).resolve() / "outside" / "secret.txt")
+            finally:
+                server.terminate()
+                server.wait(timeout=5)
+            server, port = start(site, log, "--timeout", str(TIMEOUT), files=FILES)
+            try:
+                crowd_checks(port)
             finally:
                 server.terminate()
                 server.wait(timeout=5)
@@ -184,6 +196,105 @@ def run_checks(port, secret):
                  "localhost:80:80", "[::1]x", ""):
         status, body, _ = get(port, b"/", host=host)
         check(f"Host {host!r} is 403", status == 403 and b"the page" not in body, f"{status}")
+
+
+TIMEOUT = 2  # the crowded server's --timeout
+FILES = 64  # and its open file limit
+
+
+def closed_by_server(s, answer=None):
+    """True when the server has closed the connection; what it sent first goes to ANSWER."""
+    try:
+        s.setblocking(False)
+        while chunk := s.recv(65536):
+            if answer is not None:
+                answer.append(chunk)
+        return True
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+
+
+def crowd_checks(port):
+    def prompt_get(what):
+        try:
+            status, body, _ = raw(port, f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
+                                         "Connection: close\r\n\r\n".encode(), timeout=TIMEOUT / 2)
+        except OSError as error:
+            status, body = 0, repr(error).encode()
+        check(what, status == 200 and b"the page" in body, f"{status} {body[:80]!r}")
+
+    # Idle visitors, more than the server can hold open files for.
+    idle, refused = [], 0
+    for _ in range(FILES + 40):
+        try:
+            idle.append(socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT / 2))
+        except OSError:
+            refused += 1
+    check("the server takes every connection while the others idle", not refused,
+          f"{refused} of {FILES + 40} could not connect")
+    time.sleep(0.3)
+    prompt_get(f"a request is answered beside {len(idle)} idle connections")
+    # One that trickles its headers, a byte at a time, is cut off at the deadline.
+    try:
+        trickle = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT / 2)
+    except OSError as error:
+        check("a visitor can connect to trickle its headers", False, repr(error))
+        return
+    header = f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-Slow: {'a' * 200}\r\n\r\n".encode()
+    started, cut, answer = time.monotonic(), None, []
+    for byte in header:
+        try:
+            trickle.send(bytes([byte]))
+        except OSError:
+            cut = time.monotonic() - started
+            break
+        if closed_by_server(trickle, answer):
+            cut = time.monotonic() - started
+            break
+        trickle.setblocking(True)
+        if time.monotonic() - started > 3 * TIMEOUT:
+            break
+        time.sleep(0.1)
+    trickle.close()
+    check("a visitor trickling its headers is cut off at the deadline",
+          cut is not None and not answer, f"{b''.join(answer)[:40]!r} after "
+          f"{time.monotonic() - started:.1f} s")
+
+    # The idle ones were closed by the timeout.
+    still = [s for s in idle if not closed_by_server(s)]
+    check("idle connections are closed after the timeout", not still,
+          f"{len(still)} of {len(idle)} still open")
+    for s in idle:
+        s.close()
+
+    # Visitors that send half a request and stall, more than there are workers: a visitor after
+    # them is answered at once (the page or 503), never kept waiting.
+    stalled = []
+    for _ in range(40):
+        try:
+            s = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT / 2)
+            s.sendall(b"GET / HTTP/1.1\r\n")
+            stalled.append(s)
+        except OSError:
+            refused += 1
+    check("and while others stall", not refused, f"{refused} could not connect")
+    time.sleep(0.3)
+    try:
+        status, _, _ = raw(port, f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode(),
+                           timeout=TIMEOUT / 2)
+    except OSError as error:
+        status = repr(error)
+    check("a visitor after many stalled ones is answered at once", status in (200, 503), f"{status}")
+
+    time.sleep(TIMEOUT + 0.5)
+    still = [s for s in stalled if not closed_by_server(s)]
+    check("stalled connections are closed after the timeout", not still,
+          f"{len(still)} of {len(stalled)} still open")
+    for s in stalled:
+        s.close()
+    prompt_get("and the next visitor is served")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,20 @@
 EM_JS(int, bk_page_asks_for_webgl1, (), {
     return typeof location !== 'undefined' && new URLSearchParams(location.search).get('webgl') === '1';
 });
+// SDL's ES 2 renderer sends its vertices with each queue it runs, also a queue of state changes
+// alone (a read-back or a target switch before anything is drawn): glBufferSubData of 0 bytes,
+// which GL takes as nothing to do. The glue hands WebGL 2 that size as the source's length, and
+// there 0 means "to the end of the heap": an overflow, refused with a warning. Nothing is sent
+// for nothing.
+EM_JS(void, bk_webgl_sends_nothing_for_nothing, (), {
+    if (typeof GLctx === 'undefined' || !GLctx || GLctx.bkSendsNothingForNothing) return;
+    var send = GLctx.bufferSubData;
+    GLctx.bufferSubData = function(target, offset, source, at, length) {
+        if (arguments.length === 5 && length === 0) return;
+        return send.apply(this, arguments);
+    };
+    GLctx.bkSendsNothingForNothing = true;
+});
 // clang-format on
 #endif
 
@@ -107,6 +121,7 @@ SDL_Renderer* createWebGlRenderer(SDL_Window* window, Uint32 flags) {
             const unsigned char* version = get ? get(0x1F02) : nullptr;  // GL_VERSION
             log("renderer: WebGL %d asked for, %s", webgl,
                 version ? reinterpret_cast<const char*>(version) : "no GL version");
+            bk_webgl_sends_nothing_for_nothing();
             return sdl;
         }
         log("renderer: no WebGL %d: %s", webgl, SDL_GetError());
