@@ -66,6 +66,10 @@ try {
     if (process.env.BK_DRAWING_TESTS_VERBOSE) for (const line of lines) console.log(`  > ${line}`);
     for (const line of lines.filter((l) => /^\[ *(PASSED|FAILED|SKIPPED) *\]|^\[=+\]/.test(l)))
       console.log(`  ${line}`);
+    // A skip counts as a pass here too; say which, on lines ./test gathers.
+    const skips = new Set(lines.map((l) => /^\[ *SKIPPED *\] ([A-Za-z_][\w/.]*)/.exec(l)?.[1])
+      .filter(Boolean));
+    for (const name of skips) console.log(`SKIPPED: drawing test on ${mode.name}: ${name}`);
     const ran = lines.some((l) => /^\[=+\] \d+ tests? from .* ran\./.test(l));
     if (code !== 0 || !ran) {
       for (const line of lines.filter((l) => /Failure|Expected|Which is|Actual|got |abort|error/.test(l)))
