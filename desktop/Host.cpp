@@ -516,9 +516,10 @@ void Host::rememberWindowPlace() {
     SDL_GetWindowPosition(window, &place.x, &place.y);
     SDL_GetWindowSize(window, &place.width, &place.height);
     if (place.width <= 0 || place.height <= 0) return;
-    if (!writeWindowPlace(dataDir_, place)) {
-        bk::log("host: cannot write %s in %s; the window's place is not remembered",
-                kWindowPlaceFile, dataDir_.c_str());
+    std::string why;
+    if (!writeWindowPlace(dataDir_, place, why)) {
+        bk::log("host: cannot write %s in %s (%s); the window's place is not remembered",
+                kWindowPlaceFile, dataDir_.c_str(), why.c_str());
     }
 }
 

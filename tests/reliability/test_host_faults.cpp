@@ -273,6 +273,56 @@ TEST(Reliability, FilesThatAreNotPlainAreRefusedWithoutBlocking) {
     }
 }
 
+// The data folder's own files are read only when they are regular files of a sane size: a FIFO
+// or a device in the place of one never holds up the start nor fills the memory; the log says why
+// the file was passed over. (A window run: only a window reads these.)
+TEST(Reliability, DataFolderFilesThatAreNotPlainArePassedOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "a FIFO"},
+        {"a link to /dev/zero",
+         [](const std::string& f) { ASSERT_EQ(::symlink("/dev/zero", f.c_str()), 0); }, "a device"},
+        {"2 MiB",
+         [](const std::string& f) {
+             writeFile(f, "{}");
+             std::filesystem::resize_file(f, 2u << 20);
+         },
+         "larger than"},
+    };
+    for (const char* file : {"links.json", "window.json"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(file) + " as " + c.name);
+            TempDir dir;
+            const std::string data = dir / "data";
+            std::filesystem::create_directory(data);
+            c.make(data + "/" + file);
+            Host host(
+                {"--scene", "demo", "--frames", "10", "--data", data, "--log", dir / "log.txt"},
+                dir.path(), {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}});
+            const Finished done = host.wait({30s, 512 * 1024});
+            if (done.exited && done.code == 2 && host.err().find("window") != std::string::npos)
+                GTEST_SKIP() << "no offscreen window here: " << host.err();
+            if (!done.exited) {
+                ADD_FAILURE() << done.why;
+                continue;
+            }
+            EXPECT_EQ(done.code, 0) << host.err();
+            const std::string log = readFile(dir / "log.txt");
+            const auto told = log.find(data + "/" + file);
+            if (told == std::string::npos) {
+                ADD_FAILURE() << "the log does not name " << file << ":\n" << log;
+                continue;
+            }
+            const std::string line = log.substr(told, log.find('\n', told) - told);
+            EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        }
+    }
+}
+
 // A save that fails to the end of the run (a full disk) fails the run and says why on standard
 // error, not only in the log; the settings saved before stay whole.
 TEST(Reliability, ASaveThatFailsToTheEndFailsTheRun) {
