@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "MessageLog.h"
 #include "MuteSwitch.h"
 #include "NoteOverlay.h"
+#include "OutputFile.h"
 #include "PausedFrame.h"
 #include "PlatformAnswers.h"
 #include "PointerTouches.h"
@@ -52,7 +54,8 @@ public:
     int run();
 
 private:
-    int refuseOutputsOverData() const;
+    int checkOutputs();
+    FILE* openStream(const char* option, OutputMode mode);
     int openOutputs();
     int lockDataFolder();
     int openDisplay();
@@ -104,6 +107,10 @@ private:
     long frame_ = 0;
     bool shotFailed_ = false;
 
+    // The outputs as checked at the start, by option (--log, --record, --messages) and by
+    // --shot file: each is written in the folder it was checked in.
+    std::map<std::string, Output> outputs_;
+    std::map<std::string, Output> shotOutputs_;
     std::unique_ptr<FILE, FileCloser> logFile_;
     std::string logFailure_;  // why writing the log failed, once it has
     TouchScriptPlayer player_;

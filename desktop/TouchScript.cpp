@@ -176,9 +176,19 @@ std::string formatTouchEvent(const TouchEvent& event) {
 
 TouchScriptWriter::TouchScriptWriter(const std::string& path)
     : path_(path), out_(openOutput(path, OutputMode::Replace, failure_), std::fclose) {
+    start();
+}
+
+TouchScriptWriter::TouchScriptWriter(const std::string& path, FILE* file)
+    : path_(path), out_(file, std::fclose) {
+    if (!file) failure_ = "not opened";
+    start();
+}
+
+void TouchScriptWriter::start() {
     opened_ = out_ != nullptr;
     if (!opened_) {
-        bk::log("touch script: cannot write %s (%s)", path.c_str(), failure_.c_str());
+        bk::log("touch script: cannot write %s (%s)", path_.c_str(), failure_.c_str());
         return;
     }
     writeLine("# frame down|move|up|cancel id x y   (design points, origin lower-left)");
