@@ -109,64 +109,56 @@ std::string hostBinaryFor(const std::optional<bk::testing::User>& user, const st
     return copy;
 }
 
-// A settings.json the host cannot read stays as it is, whatever the run does.
-TEST(Reliability, HostLeavesASettingsFileItCannotReadAlone) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& file)> make;
-        bool asAnotherUser;
-    };
-    const std::vector<Case> cases = {
-        {"a symbolic link loop",
-         [](const std::string& file) { ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0); },
-         false},
-        {"a file of another user",
-         [](const std::string& file) {
-             writeFile(file, R"({"demoPresses": 40, "coins": 900})");
-             ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<bk::testing::User> user;
-        if (c.asAnotherUser && ::geteuid() == 0) {
-            user = bk::testing::unprivilegedUser();
-            if (!user) {
-                std::printf("skipped %s: running as root and there is no user nobody\n", c.name);
-                continue;
-            }
-        }
-        TempDir dir;
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-        std::filesystem::create_directory(dir / "data");
-        ASSERT_EQ(::chmod((dir / "data").c_str(), 0777), 0);
-        const std::string file = dir / "data/settings.json";
-        c.make(file);
-        if (c.asAnotherUser && ::geteuid() != 0) {
-            ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-        }
-        const auto type = std::filesystem::symlink_status(file).type();
-        const std::string before =
-            type == std::filesystem::file_type::regular ? readFile(file) : "";
-        writeFile(dir / "press.txt", pressScript(2));
+// A settings.json the host cannot read stays as it is, whatever the run does: `make` puts it in
+// place, and the host runs as `user` when one is given.
+void expectUnreadableSettingsLeftAlone(const std::function<void(const std::string& file)>& make,
+                                       const std::optional<bk::testing::User>& user) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    std::filesystem::create_directory(dir / "data");
+    ASSERT_EQ(::chmod((dir / "data").c_str(), 0777), 0);
+    const std::string file = dir / "data/settings.json";
+    make(file);
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto type = std::filesystem::symlink_status(file).type();
+    const std::string before = type == std::filesystem::file_type::regular ? readFile(file) : "";
+    writeFile(dir / "press.txt", pressScript(2));
 
-        Host host({"--headless", "--scene", "demo", "--frames", "40", "--input", dir / "press.txt",
-                   "--data", dir / "data", "--log", dir / "log.txt"},
-                  dir.path(), {}, user, 0, hostBinaryFor(user, dir.path()));
-        const Finished done = host.wait({60s, 0});
-        ASSERT_TRUE(done.exited) << done.why;
-        EXPECT_EQ(done.code, 0) << host.err();
-        const std::string log = readFile(dir / "log.txt");
-        EXPECT_EQ(count(log, "settings: cannot read " + file), 1u) << log;
-        EXPECT_EQ(listFolder(dir / "data"),
-                  (std::vector<std::string>{"brakkel.lock", "settings.json"}));
-        EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
-        if (!before.empty()) {
-            ::chmod(file.c_str(), 0600);
-            EXPECT_EQ(readFile(file), before);
-        }
+    Host host({"--headless", "--scene", "demo", "--frames", "40", "--input", dir / "press.txt",
+               "--data", dir / "data", "--log", dir / "log.txt"},
+              dir.path(), {}, user, 0, hostBinaryFor(user, dir.path()));
+    const Finished done = host.wait({60s, 0});
+    ASSERT_TRUE(done.exited) << done.why;
+    EXPECT_EQ(done.code, 0) << host.err();
+    const std::string log = readFile(dir / "log.txt");
+    EXPECT_EQ(count(log, "settings: cannot read " + file), 1u) << log;
+    EXPECT_EQ(listFolder(dir / "data"),
+              (std::vector<std::string>{"brakkel.lock", "settings.json"}));
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+    if (!before.empty()) {
+        EXPECT_EQ(readFile(file), before);
     }
+}
+
+TEST(Reliability, HostLeavesASettingsLinkLoopAlone) {
+    expectUnreadableSettingsLeftAlone(
+        [](const std::string& file) { ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0); },
+        std::nullopt);
+}
+
+// Only root can make a file that belongs to someone else; the host then runs as a third user,
+// one that may write in the folder but not read the file.
+TEST(Reliability, HostLeavesASettingsFileOfAnotherUserAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file owned by another user";
+    const bk::testing::User runner =
+        bk::testing::unprivilegedUser().value_or(bk::testing::User{54321, 54321});
+    expectUnreadableSettingsLeftAlone(
+        [&](const std::string& file) {
+            writeFile(file, R"({"demoPresses": 40, "coins": 900})");
+            ASSERT_EQ(::chown(file.c_str(), runner.uid + 1, runner.gid + 1), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        },
+        runner);
 }
 
 // A write cut short fails as a write, whatever cut it: one line names the output and says why,
