@@ -16,16 +16,15 @@ DebugLog::~DebugLog() {
     close();
 }
 
+void DebugLog::writeTo(FILE* file, const std::string& path) {
+    file_.reset(file);
+    path_ = file ? path : std::string();
+}
+
 bool DebugLog::writeTo(const std::string& path, std::string& why) {
-    if (path == kStandardError) {
-        file_.reset();
-        path_.clear();
-        return true;
-    }
-    std::unique_ptr<FILE, FileCloser> file(openOutput(path, OutputMode::Replace, why));
+    FILE* file = openOutput(path, OutputMode::Replace, why);
     if (!file) return false;
-    file_ = std::move(file);
-    path_ = path;
+    writeTo(file, path);
     return true;
 }
 

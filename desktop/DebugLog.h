@@ -20,8 +20,11 @@ public:
     DebugLog(const DebugLog&) = delete;
     DebugLog& operator=(const DebugLog&) = delete;
 
-    // Writes the lines from now on to `path` (replaced), or to standard error for "-". The
-    // held lines follow once release() keeps them. False, with `why`, when it cannot be opened.
+    // Writes the lines from now on to `file` (which it takes), named `path`. The held lines
+    // follow once release() keeps them.
+    void writeTo(FILE* file, const std::string& path);
+    // The same for a file it opens (replaced, never through a link); false, with `why`, when
+    // it cannot be opened.
     bool writeTo(const std::string& path, std::string& why);
     // After the set-up: with `keep`, the held lines go where the log goes (standard error when
     // nothing was chosen); without it they are dropped. Later lines go straight there.

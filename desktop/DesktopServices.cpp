@@ -12,7 +12,7 @@
 #include <cstring>
 #include <optional>
 
-#include "OutputFile.h"
+#include "bk/FolderFiles.h"
 
 extern char** environ;
 
@@ -57,17 +57,6 @@ std::string askXdgUserDir() {
     return trimmed(text.substr(0, text.find('\n')));
 }
 
-std::string writeCopy(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0 ? "nothing written" : std::strerror(errno);
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string picturesFolder() {
@@ -83,28 +72,30 @@ std::string picturesFolder() {
 std::string keepPictureIn(const std::string& folder, const std::string& source, std::time_t when) {
     if (!isFolder(folder)) return "no pictures folder" + (folder.empty() ? "" : " at " + folder);
     constexpr std::size_t kMaxPictureBytes = 64 * 1024 * 1024;  // far beyond a screenshot
+    // The game's own file: a link in its place is not the game's picture, wherever it points.
+    const bk::FileRead got = bk::readFileAt(source, kMaxPictureBytes, bk::Links::Refuse);
+    if (got.status != bk::FileRead::Status::Ok || got.text.empty()) {
+        return "cannot read " + source +
+               (got.fault.empty() ? std::string() : " (" + got.fault + ")");
+    }
     std::string why;
-    const std::optional<std::string> bytes = readRegularFile(source, kMaxPictureBytes, why);
-    if (!bytes || bytes->empty()) return "cannot read " + source + (bytes ? "" : " (" + why + ")");
+    const bk::Folder pictures = bk::Folder::open(folder, why);
+    if (!pictures.isOpen()) return "cannot write in " + folder + " (" + why + ")";
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M.%S", &local);
-    const std::string base = folder + (folder.back() == '/' ? "" : "/") + "Brakkel " + stamp;
-    for (int n = 1; n < 1000; ++n) {
-        const std::string path = base + (n == 1 ? "" : " " + std::to_string(n)) + ".jpg";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return "cannot write in " + folder + " (" + std::strerror(errno) + ")";
-        why = writeCopy(fd, *bytes);
-        if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
-        if (!why.empty()) {
-            ::unlink(path.c_str());
-            return "cannot write " + path + " (" + why + ")";
-        }
-        return {};
-    }
-    return "every name for the picture is taken";
+    const std::string base = std::string("Brakkel ") + stamp;
+    // Written beside its name and moved into place whole, never over another picture.
+    const std::string kept = bk::saveNewFileIn(
+        pictures,
+        [&](int n) {
+            return n >= 999 ? std::string()
+                            : base + (n == 0 ? "" : " " + std::to_string(n + 1)) + ".jpg";
+        },
+        base + ".jpg.partial", got.text, why);
+    if (kept.empty()) return "cannot write in " + folder + " (" + why + ")";
+    return {};
 }
 
 PlatformServices desktopServices() {

@@ -69,6 +69,9 @@ std::string executableDir() {
 
 int Host::run() {
     startupBegin();
+    // A write past the file-size limit fails as a write (EFBIG), told as any failed write is,
+    // instead of ending the process with nothing saved.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Until the set-up has worked, the debug log is held back: a failure is told in one line of
     // our own, and the held lines matter only on success (or in a file that was asked for).
     int rc = openOutputs();
@@ -105,43 +108,61 @@ int Host::run() {
 
 // --- set-up ----------------------------------------------------------------------------------
 
-// An output over one of the data folder's files would destroy it before it is read (--log
-// .../settings.json empties the settings), so none is opened while one names such a file.
-int Host::refuseOutputsOverData() const {
-    std::vector<std::pair<const char*, std::string>> outputs = {
+// Every output is checked, its folder opened, before any is opened: an output over one of the
+// data folder's files would destroy it before it is read (--log .../settings.json empties the
+// settings), so none is opened while one names such a file.
+int Host::checkOutputs() {
+    std::string why;
+    const bk::Folder data = bk::Folder::open(dataDir_, why);  // none yet: nothing in it to keep
+    std::vector<std::pair<const char*, std::string>> streams = {
         {"--log", options_.logFile},
         {"--record", options_.recordFile},
         {"--messages", options_.messagesFile}};
-    for (const ShotRequest& shot : options_.shots) outputs.emplace_back("--shot", shot.file);
-    for (const auto& [option, path] : outputs) {
-        if (const auto name = dataFileNamedBy(path, dataDir_)) {
-            sayError(std::string(option) + ": '" + path + "' is the data folder's " + *name +
-                     "; name another file");
-            return kExitUsage;
-        }
+    for (const auto& [option, path] : streams) {
+        if (!path.empty() && path != DebugLog::kStandardError)
+            outputs_.emplace(option, checkOutput(path, OutputKind::Stream, data));
     }
+    for (const ShotRequest& shot : options_.shots) {
+        if (!shotOutputs_.count(shot.file))
+            shotOutputs_.emplace(shot.file, checkOutput(shot.file, OutputKind::Whole, data));
+    }
+    auto refused = [this](const char* option, const Output& output) {
+        if (output.dataFile.empty()) return false;
+        sayError(std::string(option) + ": '" + output.path + "' is the data folder's " +
+                 output.dataFile + "; name another file");
+        return true;
+    };
+    for (const auto& [option, output] : outputs_)
+        if (refused(option.c_str(), output)) return kExitUsage;
+    for (const auto& [file, output] : shotOutputs_)
+        if (refused("--shot", output)) return kExitUsage;
     return kExitOk;
+}
+
+// A stream output as checked, opened; null (and said) when it cannot be.
+FILE* Host::openStream(const char* option, OutputMode mode) {
+    std::string why;
+    FILE* file = openOutput(outputs_.at(option), mode, why);
+    if (!file)
+        sayError(std::string(option) + ": cannot write '" + outputs_.at(option).path + "' (" + why +
+                 ")");
+    return file;
 }
 
 int Host::openOutputs() {
     dataDir_ = options_.dataDir.empty()
                    ? defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
                    : options_.dataDir;
-    if (const int rc = refuseOutputsOverData(); rc != kExitOk) return rc;
-    if (!options_.logFile.empty()) {
-        std::string why;
-        if (!debugLog_.writeTo(options_.logFile, why)) {
-            sayError("--log: cannot write '" + options_.logFile + "' (" + why + ")");
-            return kExitUsage;
-        }
-        // A file asked for keeps every line, a failed start's too.
-        if (options_.logFile != DebugLog::kStandardError) debugLog_.release(true);
+    if (const int rc = checkOutputs(); rc != kExitOk) return rc;
+    if (!options_.logFile.empty() && options_.logFile != DebugLog::kStandardError) {
+        FILE* file = openStream("--log", OutputMode::Replace);
+        if (!file) return kExitUsage;
+        debugLog_.writeTo(file, options_.logFile);
+        debugLog_.release(true);  // a file asked for keeps every line, a failed start's too
     }
-    for (const ShotRequest& shot : options_.shots) {
-        std::string why = whyNotAPlainFile(shot.file);
-        if (why.empty()) why = whyFileUnwritable(shot.file);
-        if (!why.empty()) {
-            sayError("--shot: cannot write '" + shot.file + "' (" + why + ")");
+    for (const auto& [file, output] : shotOutputs_) {
+        if (!output.why.empty()) {
+            sayError("--shot: cannot write '" + file + "' (" + output.why + ")");
             return kExitUsage;
         }
     }
@@ -154,19 +175,17 @@ int Host::openOutputs() {
         player_ = TouchScriptPlayer(std::move(script.events));
     }
     if (!options_.recordFile.empty()) {
-        recorder_ = std::make_unique<TouchScriptWriter>(options_.recordFile);
-        if (!recorder_->opened()) {
-            sayError("--record: cannot write '" + options_.recordFile + "' (" +
-                     recorder_->failure() + ")");
-            return kExitUsage;
-        }
+        FILE* file = openStream("--record", OutputMode::Replace);
+        if (!file) return kExitUsage;
+        recorder_ = std::make_unique<TouchScriptWriter>(options_.recordFile, file);
     }
-    messages_ = std::make_unique<MessageLog>([this] { return frame_; }, options_.messagesFile);
-    if (!options_.messagesFile.empty() && !messages_->writesFile()) {
-        sayError("--messages: cannot write '" + options_.messagesFile + "' (" +
-                 messages_->writeFailure() + ")");
-        return kExitUsage;
+    FILE* messagesFile = nullptr;
+    if (!options_.messagesFile.empty()) {
+        messagesFile = openStream("--messages", OutputMode::Append);
+        if (!messagesFile) return kExitUsage;
     }
+    messages_ = std::make_unique<MessageLog>([this] { return frame_; }, options_.messagesFile,
+                                             messagesFile);
 
     directorMade_ = true;
     FileUtils& files = Director::getInstance().files();
@@ -514,9 +533,10 @@ void Host::rememberWindowPlace() {
     SDL_GetWindowPosition(window, &place.x, &place.y);
     SDL_GetWindowSize(window, &place.width, &place.height);
     if (place.width <= 0 || place.height <= 0) return;
-    if (!writeWindowPlace(dataDir_, place)) {
-        bk::log("host: cannot write %s in %s; the window's place is not remembered",
-                kWindowPlaceFile, dataDir_.c_str());
+    std::string why;
+    if (!writeWindowPlace(dataDir_, place, why)) {
+        bk::log("host: cannot write %s in %s (%s); the window's place is not remembered",
+                kWindowPlaceFile, dataDir_.c_str(), why.c_str());
     }
 }
 

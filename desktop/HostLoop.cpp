@@ -118,10 +118,12 @@ void Host::writeShots(bool last) {
         const Size canvas = options_.headless ? Size{static_cast<float>(options_.width),
                                                      static_cast<float>(options_.height)}
                                               : Size{};
-        if (renderer_->savePng(file, canvas)) {
+        const Output& output = shotOutputs_.at(file);
+        std::string why;
+        if (renderer_->savePng(output.folder, output.name, why, canvas)) {
             bk::log("host: frame %ld written to %s", frame_, file.c_str());
         } else {
-            sayError("--shot: cannot write '" + file + "'");
+            sayError("--shot: cannot write '" + file + "' (" + why + ")");
             shotFailed_ = true;
         }
     }

@@ -109,19 +109,6 @@ std::string whyFolderUnwritable(const std::string& dir) {
     return {};
 }
 
-std::string whyFileUnwritable(const std::string& path) {
-    namespace fs = std::filesystem;
-    if (path.empty()) return "no file named";
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return "it is a folder";
-    const fs::path parent = fs::path(path).parent_path();
-    const std::string folder = parent.empty() ? "." : parent.string();
-    if (!fs::is_directory(folder, ec)) return "no folder '" + folder + "'";
-    if (std::string why = whyFolderUnwritable(folder); !why.empty()) return why;
-    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
-    return {};
-}
-
 std::optional<int> FingerIds::press(std::int64_t finger) {
     if (auto known = find(finger)) return known;
     for (int slot = 0; slot < kMaxFingers; ++slot) {

@@ -59,11 +59,10 @@ Vec2 windowPixelToDesign(const FrameFit& fit, Size frame, float designWidth, Vec
 enum class HostKey { None, Pause, Fullscreen, Mute, Overlay };
 HostKey hostKeyFor(int keycode, bool alt);  // an SDL keycode
 
-// The one rule for paths the host writes: an output named on the command line that cannot be
-// written stops the run before it starts. These say why not ("" when it can), creating nothing
-// that stays: a folder must exist and take a new file (a probe file is made and removed); a file
-// must not be a folder, and its folder must be one that can be written.
-std::string whyFileUnwritable(const std::string& path);
+// The one rule for paths the host writes: a path named on the command line that cannot be
+// written stops the run before it starts. This says why a folder cannot be ("" when it can),
+// creating nothing that stays: it must exist and take a new file (a probe file is made and
+// removed). Outputs are checked by checkOutput (OutputFile.h).
 std::string whyFolderUnwritable(const std::string& dir);
 
 // Touch ids of the window build: the mouse is 0, fingers of a touch screen 1 + their slot

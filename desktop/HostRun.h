@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "MessageLog.h"
 #include "MuteSwitch.h"
 #include "NoteOverlay.h"
+#include "OutputFile.h"
 #include "PausedFrame.h"
 #include "PlatformAnswers.h"
 #include "PointerTouches.h"
@@ -53,7 +55,8 @@ public:
     int run();
 
 private:
-    int refuseOutputsOverData() const;
+    int checkOutputs();
+    FILE* openStream(const char* option, OutputMode mode);
     int openOutputs();
     int lockDataFolder();
     void openDefaultLog();
@@ -106,6 +109,10 @@ private:
     long frame_ = 0;
     bool shotFailed_ = false;
 
+    // The outputs as checked at the start, by option (--log, --record, --messages) and by
+    // --shot file: each is written in the folder it was checked in.
+    std::map<std::string, Output> outputs_;
+    std::map<std::string, Output> shotOutputs_;
     DebugLog debugLog_;
     TouchScriptPlayer player_;
     std::unique_ptr<TouchScriptWriter> recorder_;

@@ -35,6 +35,9 @@ MessageLog::MessageLog(FrameSource frame, const std::string& path)
     if (!file_) bk::log("messages: cannot append to %s (%s)", path.c_str(), writeFailure_.c_str());
 }
 
+MessageLog::MessageLog(FrameSource frame, const std::string& path, FILE* file)
+    : frame_(std::move(frame)), path_(path), file_(file, std::fclose) {}
+
 std::string MessageLog::formatLine(long frame, const bk::PlatformMessage& message) {
     std::string line =
         "{\"frame\": " + std::to_string(frame) + ", \"message\": " + jsonString(message.name);

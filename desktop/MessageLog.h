@@ -22,6 +22,8 @@ public:
     // `frame` tells the current frame number at send time. An empty `path` only logs; a file
     // that cannot be opened is logged once and the messages still reach the log.
     explicit MessageLog(FrameSource frame, const std::string& path = {});
+    // Appends to `file`, opened for `path` already (openOutput); the log closes it.
+    MessageLog(FrameSource frame, const std::string& path, FILE* file);
 
     // The file is open and every line so far reached it.
     bool writesFile() const { return file_ != nullptr; }

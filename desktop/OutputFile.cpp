@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <filesystem>
 
 #include "DebugLog.h"
 #include "FolderLock.h"
@@ -16,19 +17,74 @@
 namespace bk::host {
 namespace {
 
-namespace fs = std::filesystem;
+// More links in a row than anyone makes on purpose.
+constexpr int kMaxLinkHops = 8;
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+using DataFiles = std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>>;
+
+bool isDataName(const std::string& name) {
+    const std::vector<std::string> names = dataFolderFileNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-fs::path resolved(const fs::path& path) {
-    std::error_code ec;
-    fs::path out = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    return ec ? path.lexically_normal() : out;
+DataFiles dataFilesIn(const bk::Folder& data) {
+    DataFiles files;
+    if (!data.isOpen()) return files;
+    for (const std::string& name : dataFolderFileNames()) {
+        struct stat st {};
+        if (::fstatat(data.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            files.push_back({name, {st.st_dev, st.st_ino}});
+    }
+    return files;
+}
+
+// The data folder's file that `st` is (another name for it), or "".
+std::string dataFileThatIs(const struct stat& st, const DataFiles& files) {
+    for (const auto& [name, id] : files)
+        if (id.first == st.st_dev && id.second == st.st_ino) return name;
+    return {};
+}
+
+// The folder part and the last name of a path: "out/a.png" is "out" and "a.png".
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The data folder's file the link `name` in `folder` leads to, through any links after it, the
+// file there yet or not; "" when it leads elsewhere.
+std::string dataFileLinkedTo(const bk::Folder& folder, std::string name, const bk::Folder& data,
+                             const DataFiles& files) {
+    if (!data.isOpen()) return {};
+    std::string why;
+    bk::Folder at = folder.openIn(".", why);
+    for (int hop = 0; hop < kMaxLinkHops && at.isOpen(); ++hop) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlinkat(at.fd(), name.c_str(), target, sizeof target - 1);
+        if (n <= 0) return {};
+        auto [dir, last] = splitPath(std::string(target, static_cast<std::size_t>(n)));
+        at = at.openIn(dir, why);
+        name = last;
+        if (!at.isOpen() || name.empty()) return {};
+        if (at.sameAs(data) && isDataName(name)) return name;
+        struct stat st {};
+        if (::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+        if (!S_ISLNK(st.st_mode)) return S_ISREG(st.st_mode) ? dataFileThatIs(st, files) : "";
+    }
+    return {};
+}
+
+// Why the folder takes no new file ("" when it does), by making one and removing it.
+std::string whyNoNewFileIn(const bk::Folder& folder) {
+    const std::string probe = ".brakkel-probe-" + std::to_string(::getpid());
+    const int fd =
+        ::openat(folder.fd(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlinkat(folder.fd(), probe.c_str(), 0);
+    return {};
 }
 
 }  // namespace
@@ -41,27 +97,84 @@ std::vector<std::string> dataFolderFileNames() {
             DebugLog::kFileName};
 }
 
-std::optional<std::string> dataFileNamedBy(const std::string& path, const std::string& dataDir) {
-    if (path.empty() || dataDir.empty()) return std::nullopt;
-    const fs::path output = resolved(path);
-    for (const std::string& name : dataFolderFileNames()) {
-        const std::string file = (fs::path(dataDir) / name).string();
-        if (resolved(file) == output || sameFile(path, file)) return name;
+Output checkOutput(const std::string& path, OutputKind kind, const bk::Folder& data) {
+    Output out;
+    out.path = path;
+    if (path.empty()) {
+        out.why = "no file named";
+        return out;
     }
-    return std::nullopt;
+    const auto [dir, name] = splitPath(path);
+    out.name = name;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        out.why = "no folder '" + dir + "'";
+        return out;
+    }
+    out.folder = bk::Folder::open(dir, out.why);
+    if (!out.folder.isOpen()) return out;
+    out.why.clear();
+    if (name.empty() || name == "." || name == "..") {
+        out.why = "it is a folder";
+        return out;
+    }
+    out.dataFiles = dataFilesIn(data);
+    if (out.folder.sameAs(data) && isDataName(name)) {
+        out.dataFile = name;
+        return out;
+    }
+    if (::fstatat(out.folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            out.why = std::strerror(errno);
+        } else if (kind == OutputKind::Whole) {
+            out.why = whyNoNewFileIn(out.folder);
+        }
+        return out;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // Refused wherever it points: what a link names can change after the check.
+        out.dataFile = dataFileLinkedTo(out.folder, name, data, out.dataFiles);
+        if (out.dataFile.empty()) out.why = "it is a symbolic link; name the file itself";
+        return out;
+    }
+    if (S_ISREG(st.st_mode)) {
+        out.dataFile = dataFileThatIs(st, out.dataFiles);
+        if (!out.dataFile.empty()) return out;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        out.why = "it is a folder";
+    } else if (!(S_ISREG(st.st_mode) || (kind == OutputKind::Stream && S_ISCHR(st.st_mode)))) {
+        out.why = "not a regular file";
+    } else if (kind == OutputKind::Whole) {
+        out.why = ::faccessat(out.folder.fd(), name.c_str(), W_OK, 0) != 0
+                      ? std::strerror(errno)
+                      : whyNoNewFileIn(out.folder);
+    }
+    return out;
 }
 
-FILE* openOutput(const std::string& path, OutputMode mode, std::string& why) {
-    const int flags =
-        O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (mode == OutputMode::Append ? O_APPEND : 0);
-    const int fd = ::open(path.c_str(), flags, 0644);
+FILE* openOutput(const Output& output, OutputMode mode, std::string& why) {
+    if (!output.ok()) {
+        why = !output.why.empty() ? output.why : "it is the data folder's " + output.dataFile;
+        return nullptr;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC |
+                      (mode == OutputMode::Append ? O_APPEND : 0);
+    const int fd = ::openat(output.folder.fd(), output.name.c_str(), flags, 0644);
     if (fd < 0) {
-        why = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+        why = errno == ENXIO   ? "not a regular file"
+              : errno == ELOOP ? "it is a symbolic link; name the file itself"
+                               : std::strerror(errno);
         return nullptr;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
         why = "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    if (const std::string name = dataFileThatIs(st, output.dataFiles); !name.empty()) {
+        why = "it is the data folder's " + name;
         ::close(fd);
         return nullptr;
     }
@@ -80,47 +193,8 @@ FILE* openOutput(const std::string& path, OutputMode mode, std::string& why) {
     return file;
 }
 
-std::string whyNotAPlainFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};  // a new name (or one the write will refuse)
-    return S_ISREG(st.st_mode) ? std::string() : std::string("not a regular file");
-}
-
-std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
-                                           std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-    } else if (static_cast<std::size_t>(st.st_size) > maxBytes) {
-        why = "larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB";
-    } else {
-        // Read to the limit, not to the size seen: the file may still be growing.
-        std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-        char chunk[65536];
-        ssize_t n = 0;
-        while (bytes.size() <= maxBytes) {
-            n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            bytes.append(chunk, static_cast<std::size_t>(n));
-        }
-        if (n < 0) {
-            why = std::string("cannot read (") + std::strerror(errno) + ")";
-        } else if (bytes.size() > maxBytes) {
-            why = "larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB";
-        } else {
-            text = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return text;
+FILE* openOutput(const std::string& path, OutputMode mode, std::string& why) {
+    return openOutput(checkOutput(path, OutputKind::Stream, bk::Folder()), mode, why);
 }
 
 }  // namespace bk::host

@@ -1,9 +1,8 @@
 #include "PlatformAnswers.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "bk/FolderFiles.h"
 #include "bk/Log.h"
 
 namespace bk::host {
@@ -46,11 +45,15 @@ Links parseLinks(const std::string& text) {
 
 Links readLinks(const std::string& dataDir) {
     if (dataDir.empty()) return {};
-    std::ifstream in(dataDir + (dataDir.back() == '/' ? "" : "/") + kLinksFile, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseLinks(text.str());
+    const std::string path = dataDir + (dataDir.back() == '/' ? "" : "/") + kLinksFile;
+    const bk::FileRead got = bk::readFileAt(path, kMaxLinksBytes);
+    if (got.status == bk::FileRead::Status::Missing) return {};
+    if (got.status != bk::FileRead::Status::Ok) {
+        bk::log("links: cannot read %s (%s); no addresses are set", path.c_str(),
+                got.fault.c_str());
+        return {};
+    }
+    return parseLinks(got.text);
 }
 
 std::optional<std::string> sharedPictureOf(const bk::PlatformMessage& message,

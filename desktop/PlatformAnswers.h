@@ -5,6 +5,7 @@
 //
 //   PlatformAnswers answers(services, readLinks(dataDir), writableDir);
 //   if (auto note = answers.answer(message)) showNote(noteText(*note, language));
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -34,8 +35,10 @@ enum class Note {
 
 // The store, social and leaderboard addresses, by the message that opens each ("popRate",
 // "moreApps", "openFacebook", "popRank"), from links.json in the data folder. Only http and
-// https addresses are taken; anything else is left out and logged.
+// https addresses are taken; anything else is left out and logged, and so is a links.json that
+// is not a regular file of at most kMaxLinksBytes.
 inline constexpr const char* kLinksFile = "links.json";
+inline constexpr std::size_t kMaxLinksBytes = 64 * 1024;  // four addresses
 using Links = std::map<std::string, std::string>;
 Links parseLinks(const std::string& text);
 Links readLinks(const std::string& dataDir);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "OutputFile.h"
+#include "bk/FolderFiles.h"
 #include "bk/Log.h"
 #include "bk/NumberText.h"
 
@@ -155,10 +156,13 @@ TouchScriptResult parseTouchScript(std::string_view text, const std::string& sou
 }
 
 TouchScriptResult readTouchScript(const std::string& path) {
-    std::string why;
-    const std::optional<std::string> text = readRegularFile(path, kMaxTouchScriptBytes, why);
-    if (!text) return {{}, path + ": cannot read (" + why + ")"};
-    return parseTouchScript(*text, path);
+    const bk::FileRead got = bk::readFileAt(path, kMaxTouchScriptBytes);
+    if (got.status != bk::FileRead::Status::Ok) {
+        const std::string why =
+            got.status == bk::FileRead::Status::Missing ? std::strerror(ENOENT) : got.fault;
+        return {{}, path + ": cannot read (" + why + ")"};
+    }
+    return parseTouchScript(got.text, path);
 }
 
 std::string formatTouchEvent(const TouchEvent& event) {
@@ -172,9 +176,19 @@ std::string formatTouchEvent(const TouchEvent& event) {
 
 TouchScriptWriter::TouchScriptWriter(const std::string& path)
     : path_(path), out_(openOutput(path, OutputMode::Replace, failure_), std::fclose) {
+    start();
+}
+
+TouchScriptWriter::TouchScriptWriter(const std::string& path, FILE* file)
+    : path_(path), out_(file, std::fclose) {
+    if (!file) failure_ = "not opened";
+    start();
+}
+
+void TouchScriptWriter::start() {
     opened_ = out_ != nullptr;
     if (!opened_) {
-        bk::log("touch script: cannot write %s (%s)", path.c_str(), failure_.c_str());
+        bk::log("touch script: cannot write %s (%s)", path_.c_str(), failure_.c_str());
         return;
     }
     writeLine("# frame down|move|up|cancel id x y   (design points, origin lower-left)");

@@ -59,6 +59,8 @@ class TouchScriptWriter {
 public:
     // Truncates the file. A file that cannot be opened is logged; opened() says so.
     explicit TouchScriptWriter(const std::string& path);
+    // Writes into `file`, opened for `path` already (openOutput); the writer closes it.
+    TouchScriptWriter(const std::string& path, FILE* file);
 
     bool opened() const { return opened_; }
     // Opened, and every line so far reached the file. After a failed write (a full disk),
@@ -70,6 +72,7 @@ public:
     void write(const TouchEvent& event);
 
 private:
+    void start();
     void writeLine(const std::string& line);
 
     std::string path_;

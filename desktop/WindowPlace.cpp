@@ -1,12 +1,10 @@
 #include "WindowPlace.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <system_error>
+
+#include "bk/FolderFiles.h"
+#include "bk/Log.h"
 
 namespace bk::host {
 
@@ -57,29 +55,32 @@ std::optional<WindowPlace> placeOnScreen(const std::optional<WindowPlace>& remem
 
 std::optional<WindowPlace> readWindowPlace(const std::string& dataDir) {
     if (dataDir.empty()) return std::nullopt;
-    std::ifstream in(pathIn(dataDir), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseWindowPlace(text.str());
+    const std::string path = pathIn(dataDir);
+    const bk::FileRead got = bk::readFileAt(path, kMaxWindowPlaceBytes);
+    if (got.status == bk::FileRead::Status::Missing) return std::nullopt;
+    if (got.status != bk::FileRead::Status::Ok) {
+        bk::log("host: %s passed over (%s); the window opens at its default place", path.c_str(),
+                got.fault.c_str());
+        return std::nullopt;
+    }
+    auto place = parseWindowPlace(got.text);
+    if (!place) {
+        bk::log("host: %s is not a window's place; the window opens at its default place",
+                path.c_str());
+    }
+    return place;
 }
 
-bool writeWindowPlace(const std::string& dataDir, const WindowPlace& place) {
-    if (dataDir.empty()) return false;
-    const std::string path = pathIn(dataDir), temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << formatWindowPlace(place);
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            return false;
-        }
+bool writeWindowPlace(const std::string& dataDir, const WindowPlace& place, std::string& why) {
+    if (dataDir.empty()) {
+        why = "no data folder";
+        return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) std::remove(temp.c_str());
-    return !ec;
+    const bk::Folder folder = bk::Folder::open(dataDir, why);
+    if (!folder.isOpen()) return false;
+    const std::string name = kWindowPlaceFile;
+    return bk::saveFileIn(folder, name, name + ".tmp", formatWindowPlace(place), why,
+                          bk::Debris::Anything);
 }
 
 }  // namespace bk::host

@@ -1,6 +1,7 @@
 #pragma once
 // Where the window was and how big, remembered between runs in a small host file of its own
 // (window.json beside settings.json; the game's settings never hold it).
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -35,9 +36,14 @@ std::string formatWindowPlace(const WindowPlace& place);
 std::optional<WindowPlace> placeOnScreen(const std::optional<WindowPlace>& remembered,
                                          const ScreenArea& usable, const FrameBorders& frame);
 
-// Reading and writing the file in `dataDir` ("" or a missing or damaged file: nothing; writing
-// replaces the file whole and returns false on failure).
+// Far more than the file's four numbers.
+inline constexpr std::size_t kMaxWindowPlaceBytes = 64 * 1024;
+
+// Reading and writing the file in `dataDir`. Reading: nothing for "" or a missing file, nor
+// (logged) for a damaged one or anything but a regular file of at most kMaxWindowPlaceBytes.
+// Writing replaces the file whole (window.json.tmp moved into place) and returns false on
+// failure, with `why` set.
 std::optional<WindowPlace> readWindowPlace(const std::string& dataDir);
-bool writeWindowPlace(const std::string& dataDir, const WindowPlace& place);
+bool writeWindowPlace(const std::string& dataDir, const WindowPlace& place, std::string& why);
 
 }  // namespace bk::host

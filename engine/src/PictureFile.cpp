@@ -2,14 +2,11 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace bk {
@@ -79,51 +76,37 @@ bool encode(SDL_Surface* picture, PictureFormat format, int quality, MemoryStrea
     return rc == 0 && !out.bytes.empty();
 }
 
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
-bool writePictureFile(SDL_Surface* picture, const std::string& path, PictureFormat format,
-                      int quality, std::string& why) {
+bool writePictureFile(SDL_Surface* picture, const Folder& folder, const std::string& name,
+                      PictureFormat format, int quality, std::string& why) {
     MemoryStream encoded;
     if (!encode(picture, format, quality, encoded)) {
         why = std::string("cannot encode it: ") + IMG_GetError();
         return false;
     }
-    const std::string partial = path + ".partial";
-    ::unlink(partial.c_str());  // left by a run that was killed mid-write
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = std::strerror(errno);
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded.bytes.data()),
+                                 encoded.bytes.size());
+    return saveFileIn(folder, name, name + ".partial", bytes, why);
+}
+
+bool writePictureFile(SDL_Surface* picture, const std::string& path, PictureFormat format,
+                      int quality, std::string& why) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    if (name.empty()) {
+        why = "no file name";
         return false;
     }
-    bool ok = writeAll(fd, encoded.bytes);
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+    const Folder folder = Folder::open(dir, why);
+    if (!folder.isOpen()) {
+        why = "cannot open the folder " + dir + ": " + why;
+        return false;
     }
-    if (ok && std::rename(partial.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(partial.c_str());
-        why = std::strerror(error);
-    }
-    return ok;
+    return writePictureFile(picture, folder, name, format, quality, why);
 }
 
 }  // namespace bk

@@ -98,7 +98,14 @@ bool RenderTexture::saveToFile(const std::string& name, bool jpeg) {
         log("render texture: no writable folder; \"%s\" not saved", name.c_str());
         return false;
     }
-    const std::string path = dir + (dir.back() == '/' ? "" : "/") + name;
+    std::string why;
+    const Folder folder = Folder::open(dir, why);
+    if (!folder.isOpen()) {
+        log("render texture: cannot save \"%s\" in %s (%s)", name.c_str(), dir.c_str(),
+            why.c_str());
+        return false;
+    }
+    const std::string path = folder.pathOf(name);
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(picture_->pixels().data()), pw_,
                                            ph_, 32, pw_ * 4, SDL_PIXELFORMAT_RGBA32);
@@ -106,9 +113,8 @@ bool RenderTexture::saveToFile(const std::string& name, bool jpeg) {
         log("render texture: cannot save \"%s\": %s", path.c_str(), SDL_GetError());
         return false;
     }
-    std::string why;
     const bool ok =
-        writePictureFile(s, path, jpeg ? PictureFormat::Jpeg : PictureFormat::Png, 90, why);
+        writePictureFile(s, folder, name, jpeg ? PictureFormat::Jpeg : PictureFormat::Png, 90, why);
     if (!ok) log("render texture: cannot write \"%s\": %s", path.c_str(), why.c_str());
     SDL_FreeSurface(s);
     return ok;

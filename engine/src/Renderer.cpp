@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "PictureFile.h"
 #include "backend/PixelMath.h"
@@ -291,13 +293,15 @@ std::vector<uint8_t> Renderer::readFrame() {
 }
 
 namespace {
-bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int quality,
-               Size canvas = {}) {
+// The last frame on `canvas` as a picture, handed to `write`; `shown` names the file in the log.
+bool saveFrame(Renderer::Impl& m, Size canvas, const std::string& shown, std::string& why,
+               const std::function<bool(SDL_Surface*, std::string& why)>& write) {
     const int w = std::max(m.width, clampToInt(canvas.width, 0, kMaxPixels));
     const int h = std::max(m.height, clampToInt(canvas.height, 0, kMaxPixels));
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!shot) {
-        log("renderer: no memory for a %d x %d picture", w, h);
+        why = "no memory for a " + std::to_string(w) + " x " + std::to_string(h) + " picture";
+        log("renderer: %s", why.c_str());
         return false;
     }
     bool ok = onFrame(m, [&] {
@@ -313,11 +317,11 @@ bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int qualit
                         static_cast<std::size_t>(m.width) * 4);
         return true;
     });
-    if (ok) {
-        std::string why;
-        ok = writePictureFile(shot, path, jpeg ? PictureFormat::Jpeg : PictureFormat::Png, quality,
-                              why);
-        if (!ok) log("renderer: cannot write \"%s\": %s", path.c_str(), why.c_str());
+    if (!ok) {
+        why = "the frame cannot be read";
+    } else {
+        ok = write(shot, why);
+        if (!ok) log("renderer: cannot write \"%s\": %s", shown.c_str(), why.c_str());
     }
     SDL_FreeSurface(shot);
     return ok;
@@ -325,10 +329,23 @@ bool saveFrame(Renderer::Impl& m, const std::string& path, bool jpeg, int qualit
 }  // namespace
 
 bool Renderer::savePng(const std::string& path, Size canvas) {
-    return saveFrame(*impl_, path, false, 0, canvas);
+    std::string why;
+    return saveFrame(*impl_, canvas, path, why, [&](SDL_Surface* shot, std::string& failure) {
+        return writePictureFile(shot, path, PictureFormat::Png, 0, failure);
+    });
+}
+bool Renderer::savePng(const Folder& folder, const std::string& name, std::string& why,
+                       Size canvas) {
+    return saveFrame(
+        *impl_, canvas, folder.pathOf(name), why, [&](SDL_Surface* shot, std::string& failure) {
+            return writePictureFile(shot, folder, name, PictureFormat::Png, 0, failure);
+        });
 }
 bool Renderer::saveJpeg(const std::string& path, int quality) {
-    return saveFrame(*impl_, path, true, quality);
+    std::string why;
+    return saveFrame(*impl_, {}, path, why, [&](SDL_Surface* shot, std::string& failure) {
+        return writePictureFile(shot, path, PictureFormat::Jpeg, quality, failure);
+    });
 }
 
 }  // namespace bk

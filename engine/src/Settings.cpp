@@ -1,11 +1,5 @@
 #include "bk/Settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -31,25 +25,6 @@ constexpr std::size_t kMaxShown = 120;
 using FileRead = Settings::FileRead;
 using Status = FileRead::Status;
 
-FileRead failed(Status status, std::string fault) {
-    FileRead got;
-    got.status = status;
-    got.fault = std::move(fault);
-    return got;
-}
-
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-FileRead notRegular(mode_t mode) {
-    return failed(Status::Damaged, std::string("it is ") + kindOf(mode) + ", not a regular file");
-}
-
 // Bytes from the file as they can go into one log line: printable ASCII as it is, every other
 // byte as \xNN, and not too much of it.
 std::string printable(const std::string& text) {
@@ -67,27 +42,6 @@ std::string printable(const std::string& text) {
     }
     if (text.size() > kMaxShown) out += "...";
     return out;
-}
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // Why `text` is not a usable settings document, or empty when it is one; fills `out`.
@@ -126,58 +80,10 @@ std::string asideName(const std::string& path) {
     return name;
 }
 
-// Whatever an earlier save left at the temporary name, a file or anything else put there, goes:
-// the new file is made fresh, never written through what stands there.
-bool removeStale(const std::string& tmp) {
-    struct stat st {};
-    if (::lstat(tmp.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(tmp.c_str()) == 0 || errno == ENOENT;
-    std::error_code ec;
-    fs::remove_all(tmp, ec);
-    if (ec) errno = ec.value();
-    return !ec;
-}
-
 }  // namespace
 
 FileRead Settings::readFile(const std::string& path) {
-    // Anything but a regular file is not opened at all (a device may act on that); the check
-    // after opening covers a swap in between. Non-blocking, so that a FIFO put there meanwhile
-    // opens at once and is turned down then.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notRegular(st.st_mode);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        // No such file, or no such folder (a file stands where it should be): nothing to keep.
-        if (errno == ENOENT || errno == ENOTDIR) return {};
-        return failed(Status::Unreadable, std::strerror(errno));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    if (::fstat(fd, &st) != 0) return failed(Status::Unreadable, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
-    const std::string tooBig =
-        "larger than " + std::to_string(kMaxFileSize / (1024 * 1024)) + " MiB";
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize)
-        return failed(Status::Damaged, tooBig);
-
-    FileRead got;
-    got.status = Status::Ok;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            got.text.append(buffer, static_cast<size_t>(n));
-            if (got.text.size() > kMaxFileSize) return failed(Status::Damaged, tooBig);
-        } else if (n == 0) {
-            return got;
-        } else if (errno != EINTR) {
-            return failed(Status::Unreadable, std::strerror(errno));
-        }
-    }
+    return readFileAt(path, kMaxFileSize);
 }
 
 struct Settings::Store {
@@ -303,47 +209,25 @@ bool Settings::flush() {
 
 bool Settings::save() {
     const std::string file = path();
-    const std::string tmp = file + ".tmp";
-    auto fail = [&](const char* step) {
-        const int err = errno;
-        saveError_ = std::string(step) + ": " + std::strerror(err);
-        if (!lastSaveFailed_) {
-            log("settings: cannot save %s (%s: %s); will retry", file.c_str(), step,
-                std::strerror(err));
-        }
+    auto fail = [&](const std::string& why) {
+        saveError_ = why;
+        if (!lastSaveFailed_)
+            log("settings: cannot save %s (%s); will retry", file.c_str(), why.c_str());
         lastSaveFailed_ = true;
-        return false;
-    };
-    auto may = [&](SaveStep step) {
-        if (!io_.beforeStep || io_.beforeStep(step)) return true;
-        errno = EIO;
         return false;
     };
 
     std::error_code ec;
     fs::create_directories(folder_, ec);
-
+    std::string why;
+    const Folder folder = Folder::open(folder_, why);
+    if (!folder.isOpen()) return fail("open the folder: " + why);
     const std::string text =
         store_->data.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (!removeStale(tmp)) return fail("remove the old settings.json.tmp");
-    const int fd =
-        may(SaveStep::Create)
-            ? ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
-            : -1;
-    if (fd < 0) return fail("create");
-    auto abandon = [&](const char* step, bool open) {
-        fail(step);
-        if (open) ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    };
-    if (!may(SaveStep::Write) || !writeAll(fd, text)) return abandon("write", true);
-    if (!may(SaveStep::Sync) || ::fsync(fd) != 0) return abandon("sync", true);
-    if (!may(SaveStep::Close)) return abandon("close", true);
-    if (::close(fd) != 0) return abandon("close", false);
-    if (!may(SaveStep::Rename) || ::rename(tmp.c_str(), file.c_str()) != 0)
-        return abandon("rename", false);
-    if (!may(SaveStep::SyncFolder) || !syncFolder(folder_)) return fail("sync folder");
+    // The temporary name is ours alone: whatever stands there is an earlier save's debris.
+    if (!saveFileIn(folder, kFileName, std::string(kFileName) + ".tmp", text, why, Debris::Anything,
+                    io_.beforeStep))
+        return fail(why);
     if (lastSaveFailed_) log("settings: saved %s again", file.c_str());
     lastSaveFailed_ = false;
     saveError_.clear();

@@ -45,7 +45,15 @@ std::vector<std::string> brokenFiles(const std::string& folder) {
 }  // namespace
 
 TEST(Settings, InMemoryStoreKeepsValuesAndWritesNothing) {
-    Settings s{std::string()};
+    // Run in a folder of its own, so that a file it made by a relative name would show there.
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    int steps = 0, saves = 0;
+    Settings::Io io;
+    io.beforeStep = [&](Settings::SaveStep) { return ++steps, true; };
+    io.saved = [&] { ++saves; };
+    Settings s(std::string(), io);
     EXPECT_EQ(s.path(), "");
     EXPECT_FALSE(s.hasKey("sound"));
     EXPECT_TRUE(s.getBool("sound", true));
@@ -58,6 +66,11 @@ TEST(Settings, InMemoryStoreKeepsValuesAndWritesNothing) {
     EXPECT_TRUE(s.dirty());
     EXPECT_TRUE(s.flush());
     EXPECT_FALSE(s.dirty());
+    EXPECT_FALSE(s.persistent());
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(saves, 0);
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(listFolder(dir.path()).empty());
 }
 
 TEST(Settings, SavedValuesLoadBackAndTheFileIsOneObject) {

@@ -4,6 +4,7 @@
 
 #include "HostParts.h"
 #include "MessageLog.h"
+#include "OutputFile.h"
 #include "SceneRegistry.h"
 #include "engine/files_test_util.h"
 
@@ -59,13 +60,16 @@ TEST(HostWindowSize, DefaultShrinksToTheLargestTwoByThreeThatFits) {
 TEST(HostPaths, OutputsNeedAFolderThatTakesANewFile) {
     TempDir dir;
     bk::testing::writeFile(dir / "plain", "x");
+    const auto whyNot = [](const std::string& path) {
+        return checkOutput(path, OutputKind::Whole, bk::Folder()).why;
+    };
     EXPECT_EQ(whyFolderUnwritable(dir.path()), "");
-    EXPECT_EQ(whyFileUnwritable(dir / "new.png"), "");
-    EXPECT_EQ(whyFileUnwritable(dir / "plain"), "");  // written over
+    EXPECT_EQ(whyNot(dir / "new.png"), "");
+    EXPECT_EQ(whyNot(dir / "plain"), "");  // written over
     for (const std::string& bad :
          {dir.path(), std::string(dir / "missing/new.png"), std::string(dir / "plain/x"),
-          std::string("/proc/new.png"), std::string("")}) {
-        EXPECT_NE(whyFileUnwritable(bad), "") << bad;
+          std::string("/proc/new.png"), std::string(""), dir / "new/"}) {
+        EXPECT_NE(whyNot(bad), "") << bad;
     }
     EXPECT_NE(whyFolderUnwritable(dir / "missing"), "");
     EXPECT_NE(whyFolderUnwritable(dir / "plain"), "");

@@ -10,6 +10,7 @@
 #include "DesktopServices.h"
 #include "PlatformAnswers.h"
 #include "engine/files_test_util.h"
+#include "reliability/Processes.h"
 
 namespace bk::host {
 namespace {
@@ -103,6 +104,38 @@ TEST(PlatformAnswers, APictureIsKeptWholeUnderANewName) {
     ::signal(SIGXFSZ, oldSignal);
     EXPECT_NE(why, "");
     EXPECT_TRUE(bk::testing::listFolder(dir / "Full").empty());
+}
+
+// A copy cut short by the end of the process (here the file-size limit's signal, as a kill would)
+// never stands under a picture's name: it is written beside it and moved into place whole.
+TEST(PlatformAnswers, APictureCutShortIsNeverKeptUnderItsName) {
+    bk::testing::TempDir dir;
+    std::filesystem::create_directory(dir / "Pictures");
+    bk::testing::writeFile(dir / "share.jpg", std::string(50000, 'j'));
+    const bk::testing::Finished done = bk::testing::runInChild(
+        [&] {
+            const rlimit small{1000, 1000};
+            if (::signal(SIGXFSZ, SIG_DFL) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &small) != 0)
+                return 126;
+            keepPictureIn(dir / "Pictures", dir / "share.jpg", 1798000000);
+            return 0;
+        },
+        {std::chrono::seconds(20), 0});
+    ASSERT_FALSE(done.exited) << "the copy was not cut short: " << done.code;
+    ASSERT_EQ(done.code, SIGXFSZ);
+    for (const std::string& name : bk::testing::listFolder(dir / "Pictures"))
+        EXPECT_NE(name.substr(name.size() - 4), ".jpg") << name << " is a short picture";
+}
+
+// share.jpg is the game's own file: a link in its place is never followed, wherever it points.
+TEST(PlatformAnswers, ALinkAtTheSharedPictureIsNotFollowed) {
+    bk::testing::TempDir dir;
+    std::filesystem::create_directory(dir / "Pictures");
+    bk::testing::writeFile(dir / "elsewhere.jpg", "not the game's picture");
+    ASSERT_EQ(::symlink((dir / "elsewhere.jpg").c_str(), (dir / "share.jpg").c_str()), 0);
+    const std::string why = keepPictureIn(dir / "Pictures", dir / "share.jpg", 1798000000);
+    EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+    EXPECT_TRUE(bk::testing::listFolder(dir / "Pictures").empty());
 }
 
 }  // namespace

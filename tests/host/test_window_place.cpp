@@ -33,7 +33,8 @@ TEST(HostWindowPlace, StaysWhollyOnTheScreenOrFallsBackToTheDefault) {
 TEST(HostWindowPlace, FileRoundTripsAndIgnoresWhatItCannotUse) {
     bk::testing::TempDir dir;
     EXPECT_EQ(readWindowPlace(dir.path()), std::nullopt);  // none yet
-    ASSERT_TRUE(writeWindowPlace(dir.path(), {-20, 40, 500, 750}));
+    std::string why;
+    ASSERT_TRUE(writeWindowPlace(dir.path(), {-20, 40, 500, 750}, why)) << why;
     EXPECT_EQ(readWindowPlace(dir.path()), (WindowPlace{-20, 40, 500, 750}));
     EXPECT_FALSE(std::filesystem::exists(dir / "window.json.tmp"));
     for (const char* bad :
@@ -44,8 +45,9 @@ TEST(HostWindowPlace, FileRoundTripsAndIgnoresWhatItCannotUse) {
           R"({"x":1,"y":18446744073709451616,"width":3,"height":4})"}) {
         EXPECT_EQ(parseWindowPlace(bad), std::nullopt) << bad;
     }
-    EXPECT_FALSE(writeWindowPlace(dir / "missing", {0, 0, 1, 1}));
-    EXPECT_FALSE(writeWindowPlace("", {0, 0, 1, 1}));
+    EXPECT_FALSE(writeWindowPlace(dir / "missing", {0, 0, 1, 1}, why));
+    EXPECT_NE(why, "");
+    EXPECT_FALSE(writeWindowPlace("", {0, 0, 1, 1}, why));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the same folder, and a long headless run that must stay small and stop on a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,96 +109,172 @@ std::string hostBinaryFor(const std::optional<bk::testing::User>& user, const st
     return copy;
 }
 
-// A settings.json the host cannot read stays as it is, whatever the run does.
-TEST(Reliability, HostLeavesASettingsFileItCannotReadAlone) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& file)> make;
-        bool asAnotherUser;
-    };
-    const std::vector<Case> cases = {
-        {"a symbolic link loop",
-         [](const std::string& file) { ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0); },
-         false},
-        {"a file of another user",
-         [](const std::string& file) {
-             writeFile(file, R"({"demoPresses": 40, "coins": 900})");
-             ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<bk::testing::User> user;
-        if (c.asAnotherUser && ::geteuid() == 0) {
-            user = bk::testing::unprivilegedUser();
-            if (!user) {
-                std::printf("skipped %s: running as root and there is no user nobody\n", c.name);
-                continue;
-            }
-        }
-        TempDir dir;
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-        std::filesystem::create_directory(dir / "data");
-        ASSERT_EQ(::chmod((dir / "data").c_str(), 0777), 0);
-        const std::string file = dir / "data/settings.json";
-        c.make(file);
-        if (c.asAnotherUser && ::geteuid() != 0) {
-            ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-        }
-        const auto type = std::filesystem::symlink_status(file).type();
-        const std::string before =
-            type == std::filesystem::file_type::regular ? readFile(file) : "";
-        writeFile(dir / "press.txt", pressScript(2));
+// A settings.json the host cannot read stays as it is, whatever the run does: `make` puts it in
+// place, and the host runs as `user` when one is given.
+void expectUnreadableSettingsLeftAlone(const std::function<void(const std::string& file)>& make,
+                                       const std::optional<bk::testing::User>& user) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    std::filesystem::create_directory(dir / "data");
+    ASSERT_EQ(::chmod((dir / "data").c_str(), 0777), 0);
+    const std::string file = dir / "data/settings.json";
+    make(file);
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto type = std::filesystem::symlink_status(file).type();
+    const std::string before = type == std::filesystem::file_type::regular ? readFile(file) : "";
+    writeFile(dir / "press.txt", pressScript(2));
 
-        Host host({"--headless", "--scene", "demo", "--frames", "40", "--input", dir / "press.txt",
-                   "--data", dir / "data", "--log", dir / "log.txt"},
-                  dir.path(), {}, user, 0, hostBinaryFor(user, dir.path()));
-        const Finished done = host.wait({60s, 0});
-        ASSERT_TRUE(done.exited) << done.why;
-        EXPECT_EQ(done.code, 0) << host.err();
-        const std::string log = readFile(dir / "log.txt");
-        EXPECT_EQ(count(log, "settings: cannot read " + file), 1u) << log;
-        EXPECT_EQ(listFolder(dir / "data"),
-                  (std::vector<std::string>{"brakkel.lock", "settings.json"}));
-        EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
-        if (!before.empty()) {
-            ::chmod(file.c_str(), 0600);
-            EXPECT_EQ(readFile(file), before);
-        }
+    Host host({"--headless", "--scene", "demo", "--frames", "40", "--input", dir / "press.txt",
+               "--data", dir / "data", "--log", dir / "log.txt"},
+              dir.path(), {}, user, 0, hostBinaryFor(user, dir.path()));
+    const Finished done = host.wait({60s, 0});
+    ASSERT_TRUE(done.exited) << done.why;
+    EXPECT_EQ(done.code, 0) << host.err();
+    const std::string log = readFile(dir / "log.txt");
+    EXPECT_EQ(count(log, "settings: cannot read " + file), 1u) << log;
+    EXPECT_EQ(listFolder(dir / "data"),
+              (std::vector<std::string>{"brakkel.lock", "settings.json"}));
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+    if (!before.empty()) {
+        EXPECT_EQ(readFile(file), before);
     }
 }
 
-// A picture cut short by a full disk fails the run, naming the file: no short file is left and
-// nothing claims it was written.
-TEST(Reliability, PictureCutShortByAFullDiskFailsTheRun) {
-    TempDir dir;
-    const std::string shot = dir / "shot.png";
-    // The title's picture is far larger than this; the settings and the log are far smaller.
-    constexpr rlim_t kDiskBytes = 64 * 1024;
-    Host host({"--headless", "--scene", "main", "--seed", "3", "--frames", "5", "--shot",
-               "-1:" + shot, "--data", dir / "data", "--log", dir / "log.txt"},
-              dir.path(), {}, std::nullopt, kDiskBytes);
+TEST(Reliability, HostLeavesASettingsLinkLoopAlone) {
+    expectUnreadableSettingsLeftAlone(
+        [](const std::string& file) { ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0); },
+        std::nullopt);
+}
+
+// Only root can make a file that belongs to someone else; the host then runs as a third user,
+// one that may write in the folder but not read the file.
+TEST(Reliability, HostLeavesASettingsFileOfAnotherUserAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file owned by another user";
+    const bk::testing::User runner =
+        bk::testing::unprivilegedUser().value_or(bk::testing::User{54321, 54321});
+    expectUnreadableSettingsLeftAlone(
+        [&](const std::string& file) {
+            writeFile(file, R"({"demoPresses": 40, "coins": 900})");
+            ASSERT_EQ(::chown(file.c_str(), runner.uid + 1, runner.gid + 1), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        },
+        runner);
+}
+
+// A write cut short fails as a write, whatever cut it: one line names the output and says why,
+// no part of it is left in `folder`, and the run's settings are saved all the same. `wrapper`
+// starts the host (prlimit), or it starts as it is.
+struct CutShort {
+    std::vector<std::string> output;
+    std::string file;    // the output that cannot be written whole
+    std::string reason;  // what the line says of it
+    std::string folder;  // where nothing of it may be left ("": a device)
+    std::vector<std::string> wrapper;
+};
+
+void expectAWriteCutShortToFailAsAWrite(const CutShort& c, const TempDir& dir) {
+    if (!c.folder.empty()) std::filesystem::create_directories(c.folder);
+    const std::string data = dir / "data", log = dir / "log.txt";
+    std::filesystem::remove_all(data);
+    writeFile(dir / "press.txt", pressScript(2));
+    std::vector<std::string> args = c.wrapper;
+    args.insert(args.end(), {"--headless", "--scene", "demo", "--frames", "40", "--input",
+                             dir / "press.txt", "--data", data, "--log", log});
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    Host host(args, dir.path(), {}, std::nullopt, 0,
+              c.wrapper.empty() ? BK_HOST_BINARY : "/usr/bin/prlimit");
     const Finished done = host.wait({60s, 0});
-    ASSERT_TRUE(done.exited) << done.why;
+    ASSERT_TRUE(done.exited) << "ended by signal " << done.code << " " << done.why;
     EXPECT_EQ(done.code, 1) << host.err();
-    EXPECT_NE(host.err().find("--shot: cannot write '" + shot + "'"), std::string::npos)
+    EXPECT_TRUE(isOneLine(host.err())) << host.err();
+    EXPECT_EQ(host.err().rfind("brakkel: " + c.output[0] + ": cannot write '" + c.file + "' (", 0),
+              0u)
         << host.err();
-    EXPECT_EQ(readFile(dir / "log.txt").find("written to"), std::string::npos);
-    for (const std::string& name : listFolder(dir.path()))
-        EXPECT_EQ(name.rfind("shot.png", 0), std::string::npos) << name << " was left behind";
+    EXPECT_NE(host.err().find(c.reason), std::string::npos) << host.err();
+    EXPECT_EQ(readFile(log).find("written to"), std::string::npos);
+    if (!c.folder.empty()) {
+        for (const std::string& name : listFolder(c.folder)) ADD_FAILURE() << name << " was left";
+    }
+    EXPECT_EQ(pressesIn(data), 2);
+}
+
+// The demo's picture is about 150 kB; the log, the press script and the settings far less. The
+// file-size limit would end the process with SIGXFSZ, were it not ignored.
+TEST(Reliability, AWriteCutShortByTheFileSizeLimitFailsAsAWrite) {
+    TempDir dir;
+    for (const CutShort& c : {
+             CutShort{{"--shot", "-1:" + dir / "out/shot.png"},
+                      dir / "out/shot.png",
+                      std::strerror(EFBIG),
+                      dir / "out",
+                      {"--fsize=60000", BK_HOST_BINARY}},
+             CutShort{{"--messages", "/dev/full"}, "/dev/full", std::strerror(ENOSPC), "", {}},
+         }) {
+        SCOPED_TRACE(c.output[0] + " " + c.output[1]);
+        expectAWriteCutShortToFailAsAWrite(c, dir);
+    }
+}
+
+// A small tmpfs mounted over a folder while it lives: a disk that fills up for real.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+        std::filesystem::create_directories(folder);
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string folder_;
+    std::string why_;
+    bool mounted_ = false;
+};
+
+TEST(Reliability, AWriteCutShortByAFullDiskFailsAsAWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk (a tmpfs) needs root";
+    TempDir dir;
+    SmallDisk disk(dir / "disk", "64k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    expectAWriteCutShortToFailAsAWrite({{"--shot", "-1:" + dir / "disk/shot.png"},
+                                        dir / "disk/shot.png",
+                                        std::strerror(ENOSPC),
+                                        dir / "disk",
+                                        {}},
+                                       dir);
 }
 
 // An output named on the command line never writes over a file of the data folder, by any
-// spelling: the run stops before anything is opened, and the saved coins stay.
+// spelling or link, the file there yet or not: the run stops before anything is opened, and the
+// saved coins stay.
 TEST(Reliability, AnOutputNeverNamesAFileOfTheDataFolder) {
     TempDir dir;
     const std::string data = dir / "data";
     std::filesystem::create_directory(data);
     const std::string saved = R"({"coins": 900})";
     writeFile(data + "/settings.json", saved);
-    writeFile(data + "/window.json", R"({"x": 1, "y": 2, "width": 640, "height": 960})");
-    ASSERT_EQ(::symlink((data + "/settings.json").c_str(), (dir / "link.txt").c_str()), 0);
+    const auto link = [&](const std::string& name, const std::string& to) {
+        ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0);
+    };
+    link("link.txt", data + "/settings.json");
+    link("to-data", data);
+    // Links to files the data folder does not hold yet, by either kind of path.
+    link("tmp-link", data + "/settings.json.tmp");
+    link("window-link", "data/window.json");
+    link("share-link", "to-data/share.jpg");
+    link("links-link", "window-link");  // to window.json through another link
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_EQ(::symlink("../data/share.jpg.partial", (dir / "sub/partial-link").c_str()), 0);
     struct Case {
         std::vector<std::string> output;
         const char* file;
@@ -210,6 +287,12 @@ TEST(Reliability, AnOutputNeverNamesAFileOfTheDataFolder) {
         {{"--log", data + "/settings.json.tmp"}, "settings.json.tmp"},
         {{"--shot", "3:" + data + "/share.jpg"}, "share.jpg"},
         {{"--log", dir / "link.txt"}, "settings.json"},
+        {{"--shot", "-1:" + dir / "to-data/settings.json"}, "settings.json"},
+        {{"--log", dir / "tmp-link"}, "settings.json.tmp"},
+        {{"--record", dir / "window-link"}, "window.json"},
+        {{"--messages", dir / "share-link"}, "share.jpg"},
+        {{"--log", dir / "links-link"}, "window.json"},
+        {{"--shot", "-1:" + dir / "sub/partial-link"}, "share.jpg.partial"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output[0] + " " + c.output[1]);
@@ -224,7 +307,7 @@ TEST(Reliability, AnOutputNeverNamesAFileOfTheDataFolder) {
         EXPECT_NE(host.err().find("the data folder's " + std::string(c.file)), std::string::npos)
             << host.err();
         EXPECT_EQ(readFile(data + "/settings.json"), saved);
-        EXPECT_EQ(listFolder(data), (std::vector<std::string>{"settings.json", "window.json"}));
+        EXPECT_EQ(listFolder(data), std::vector<std::string>{"settings.json"});
     }
     // The default folder too.
     TempDir home;
@@ -236,6 +319,36 @@ TEST(Reliability, AnOutputNeverNamesAFileOfTheDataFolder) {
     EXPECT_EQ(done.code, 2) << host.err();
 }
 
+// An output is made in the folder that was checked at the start, whatever its path names by the
+// time it is written: a folder swapped for a link to the data folder meanwhile leaves the data
+// folder's files alone.
+TEST(Reliability, AnOutputIsWrittenWhereItWasChecked) {
+    TempDir dir;
+    const std::string data = dir / "data";
+    std::filesystem::create_directory(data);
+    std::filesystem::create_directory(dir / "out");
+    const std::string saved = R"({"coins": 900})";
+    writeFile(data + "/settings.json", saved);
+    Host host({"--headless", "--scene", "demo", "--frames", "1000000000", "--shot",
+               "-1:" + dir / "out/settings.json", "--record", dir / "out/window.json", "--data",
+               data, "--log", dir / "log.txt"},
+              dir.path());
+    ASSERT_TRUE(bk::testing::waitUntil(
+        host.pid(),
+        [&] { return readFile(dir / "log.txt").find("renderer:") != std::string::npos; }, 60s))
+        << host.err();
+    std::filesystem::rename(dir / "out", dir / "checked");
+    ASSERT_EQ(::symlink(data.c_str(), (dir / "out").c_str()), 0);
+    ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
+    const Finished done = host.wait({30s, 0});
+    ASSERT_TRUE(done.exited) << done.why;
+    EXPECT_EQ(done.code, 0) << host.err();
+    EXPECT_EQ(readFile(data + "/settings.json").substr(0, 40), saved);
+    EXPECT_EQ(listFolder(data), (std::vector<std::string>{"brakkel.lock", "settings.json"}));
+    EXPECT_EQ(readFile(dir / "checked/settings.json").substr(0, 4), "\x89PNG");
+    EXPECT_EQ(readFile(dir / "checked/window.json").rfind("# frame", 0), 0u);
+}
+
 // What is not a regular file is refused at once, never waited on: a FIFO without a peer as any
 // file, a device or an oversized file as the touch script.
 TEST(Reliability, FilesThatAreNotPlainAreRefusedWithoutBlocking) {
@@ -245,6 +358,10 @@ TEST(Reliability, FilesThatAreNotPlainAreRefusedWithoutBlocking) {
     const std::string huge = dir / "huge.txt";
     writeFile(huge, "");
     ASSERT_EQ(::truncate(huge.c_str(), 65 * 1024 * 1024), 0);  // sparse: nothing on disk
+    // A link is refused wherever it points: what it names can change after the check.
+    writeFile(dir / "plain.png", "");
+    ASSERT_EQ(::symlink((dir / "plain.png").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "nowhere/x").c_str(), (dir / "dangling").c_str()), 0);
     struct Case {
         std::vector<std::string> option;
         const char* why;
@@ -258,6 +375,9 @@ TEST(Reliability, FilesThatAreNotPlainAreRefusedWithoutBlocking) {
         {{"--messages", fifo}, "not a regular file"},
         {{"--shot", "-1:" + fifo}, "not a regular file"},
         {{"--shot", "-1:/dev/null"}, "not a regular file"},
+        {{"--shot", "-1:" + dir / "link"}, "a symbolic link"},
+        {{"--log", dir / "link"}, "a symbolic link"},
+        {{"--record", dir / "dangling"}, "a symbolic link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option[0] + " " + c.option[1]);
@@ -270,6 +390,56 @@ TEST(Reliability, FilesThatAreNotPlainAreRefusedWithoutBlocking) {
         EXPECT_EQ(done.code, 2);
         EXPECT_TRUE(isOneLine(host.err())) << host.err();
         EXPECT_NE(host.err().find(c.why), std::string::npos) << host.err();
+    }
+}
+
+// The data folder's own files are read only when they are regular files of a sane size: a FIFO
+// or a device in the place of one never holds up the start nor fills the memory; the log says why
+// the file was passed over. (A window run: only a window reads these.)
+TEST(Reliability, DataFolderFilesThatAreNotPlainArePassedOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "a FIFO"},
+        {"a link to /dev/zero",
+         [](const std::string& f) { ASSERT_EQ(::symlink("/dev/zero", f.c_str()), 0); }, "a device"},
+        {"2 MiB",
+         [](const std::string& f) {
+             writeFile(f, "{}");
+             std::filesystem::resize_file(f, 2u << 20);
+         },
+         "larger than"},
+    };
+    for (const char* file : {"links.json", "window.json"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(file) + " as " + c.name);
+            TempDir dir;
+            const std::string data = dir / "data";
+            std::filesystem::create_directory(data);
+            c.make(data + "/" + file);
+            Host host(
+                {"--scene", "demo", "--frames", "10", "--data", data, "--log", dir / "log.txt"},
+                dir.path(), {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}});
+            const Finished done = host.wait({30s, 512 * 1024});
+            if (done.exited && done.code == 2 && host.err().find("window") != std::string::npos)
+                GTEST_SKIP() << "no offscreen window here: " << host.err();
+            if (!done.exited) {
+                ADD_FAILURE() << done.why;
+                continue;
+            }
+            EXPECT_EQ(done.code, 0) << host.err();
+            const std::string log = readFile(dir / "log.txt");
+            const auto told = log.find(data + "/" + file);
+            if (told == std::string::npos) {
+                ADD_FAILURE() << "the log does not name " << file << ":\n" << log;
+                continue;
+            }
+            const std::string line = log.substr(told, log.find('\n', told) - told);
+            EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        }
     }
 }
 

@@ -43,6 +43,7 @@ struct SDL_Window;
 
 namespace bk {
 
+class Folder;
 class Texture;
 class TextureCache;
 
@@ -133,6 +134,9 @@ public:
     // `canvas` larger than the frame, the frame sits centred on black bands filling it, as a
     // window of that size shows a scene of another shape.
     bool savePng(const std::string& path, Size canvas = {});
+    // The same as `name` in an opened folder, whatever its path names by now; `why` says why
+    // it was not written.
+    bool savePng(const Folder& folder, const std::string& name, std::string& why, Size canvas = {});
     bool saveJpeg(const std::string& path, int quality = 90);
 
     TextureCache& textures();

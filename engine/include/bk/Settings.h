@@ -20,6 +20,8 @@
 #include <set>
 #include <string>
 
+#include "bk/FolderFiles.h"
+
 namespace bk {
 
 class Settings {
@@ -28,15 +30,10 @@ public:
     static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 
     // What reading settings.json gave.
-    struct FileRead {
-        enum class Status { Ok, Missing, Unreadable, Damaged };
-        Status status = Status::Missing;
-        std::string text;   // Ok: the whole file
-        std::string fault;  // Unreadable, Damaged: why, for the log
-    };
+    using FileRead = bk::FileRead;
 
-    // The steps of a save, in order.
-    enum class SaveStep { Create, Write, Sync, Close, Rename, SyncFolder };
+    // The steps of a save, in order (bk::saveFileIn's).
+    using SaveStep = bk::SaveStep;
 
     // Where the store meets the disk, replaceable to inject faults.
     struct Io {
@@ -51,7 +48,7 @@ public:
 
     // Reads `path` when it is a regular file of at most kMaxFileSize bytes (following
     // symbolic links); anything else there (a folder, a FIFO, a device) is Damaged. Never
-    // blocks on what it opens.
+    // blocks on what it opens (bk::readFileAt).
     static FileRead readFile(const std::string& path);
 
     // An empty folder keeps everything in memory (for tests); otherwise loads at once.
