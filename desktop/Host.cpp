@@ -126,7 +126,7 @@ int Host::checkOutputs() {
         if (!shotOutputs_.count(shot.file))
             shotOutputs_.emplace(shot.file, checkOutput(shot.file, OutputKind::Whole, data));
     }
-    auto refused = [this](const char* option, const Output& output) {
+    auto refused = [](const char* option, const Output& output) {
         if (output.dataFile.empty()) return false;
         sayError(std::string(option) + ": '" + output.path + "' is the data folder's " +
                  output.dataFile + "; name another file");
