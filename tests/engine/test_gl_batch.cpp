@@ -35,8 +35,8 @@ protected:
         SDL_RendererInfo info;
         if (!sdl_ || SDL_GetRendererInfo(sdl_, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
             BK_SKIP_UNLESS_GL_EXPECTED("no OpenGL renderer offscreen: " << SDL_GetError());
-        target_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, kSize,
-                                    kSize);
+        target_ =
+            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, kSize, kSize);
         ASSERT_NE(target_, nullptr) << SDL_GetError();
         ASSERT_EQ(SDL_SetRenderTarget(sdl_, target_), 0) << SDL_GetError();
         batch_ = GlBatch::create(sdl_);
@@ -102,8 +102,8 @@ TEST_F(GlBatchOnSdl, RunsAreDrawnInOrderUpToOneWhoseTextureCannotBeBound) {
         std::vector<GlBatch::Run> runs;
         for (int i = 0; i < 3; ++i) {
             const float x0 = static_cast<float>(i * kColumn), x1 = x0 + kColumn, h = kSize;
-            for (const SDL_FPoint p : {SDL_FPoint{x0, 0}, SDL_FPoint{x1, 0}, SDL_FPoint{x0, h},
-                                       SDL_FPoint{x1, h}})
+            for (const SDL_FPoint p :
+                 {SDL_FPoint{x0, 0}, SDL_FPoint{x1, 0}, SDL_FPoint{x0, h}, SDL_FPoint{x1, h}})
                 vertices.push_back({p, colours[i], {0, 0}});
             for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(k);
             GlBatch::Run run;
@@ -116,10 +116,9 @@ TEST_F(GlBatchOnSdl, RunsAreDrawnInOrderUpToOneWhoseTextureCannotBeBound) {
         }
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
         SDL_RenderClear(sdl_);
-        const std::size_t drawn =
-            batch_->draw(kSize, kSize, false, nullptr, vertices.data(),
-                         static_cast<int>(vertices.size()), indices.data(),
-                         static_cast<int>(indices.size()), runs);
+        const std::size_t drawn = batch_->draw(kSize, kSize, false, nullptr, vertices.data(),
+                                               static_cast<int>(vertices.size()), indices.data(),
+                                               static_cast<int>(indices.size()), runs);
         EXPECT_EQ(drawn, c.drawn);
         for (int i = 0; i < 3; ++i) {
             const SDL_Color want = static_cast<std::size_t>(i) < c.drawn ? colours[i] : black;
