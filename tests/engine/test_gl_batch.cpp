@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
-// The backend's own header: no public header reaches GlBatch.
+// The backend's own headers: no public header reaches GlBatch.
 #include "../../engine/src/backend/GlBatch.h"
+#include "../../engine/src/backend/PinLibraries.h"
 #include "support/GlExpected.h"
 
 namespace bk::test {
@@ -31,6 +32,8 @@ protected:
                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
             if (window_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
             SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+            // As the renderer does: the GL driver's allocations keep its name in leak reports.
+            pinLoadedLibraries();
         }
         SDL_RendererInfo info;
         if (!sdl_ || SDL_GetRendererInfo(sdl_, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
