@@ -4,16 +4,18 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/files_test_util.h"
+#include "support/RunHost.h"
 
 #ifdef BK_HOST_BINARY
 
+using bk::testing::Ended;
+using bk::testing::hostLaunch;
 using bk::testing::readFile;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
@@ -27,12 +29,13 @@ TEST(DrimbleEndToEnd, AHeldRunEndsOnARingAndTheScreenshotIsShared) {
               "700 up 0 160 100\n"
               "800 down 1 98 74\n"
               "804 up 1 98 74\n");
-    const std::string command = "BRAKKEL_DRAW=shots " + std::string(BK_HOST_BINARY) +
-                                " --headless --scene drimble --frames 820 --seed 7" + " --data " +
-                                (dir / "data") + " --input " + (dir / "touches.txt") + " --log " +
-                                (dir / "log.txt") + " --messages " + (dir / "messages.txt") +
-                                " > " + (dir / "out.txt") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+    auto launch = hostLaunch({"--headless", "--scene", "drimble", "--frames", "820", "--seed", "7",
+                              "--data", dir / "data", "--input", dir / "touches.txt", "--log",
+                              dir / "log.txt", "--messages", dir / "messages.txt"},
+                             dir / "out.txt");
+    launch.env["BRAKKEL_DRAW"] = "shots";
+    const Ended host = bk::testing::run(launch);
+    ASSERT_TRUE(host.ok()) << host << "\n" << readFile(dir / "out.txt");
 
     const std::string log = readFile(dir / "log.txt");
     EXPECT_NE(log.find("playEffect running.mp3 loop=1"), std::string::npos) << log;

@@ -3,14 +3,17 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/files_test_util.h"
+#include "support/RunHost.h"
 
 #ifdef BK_HOST_BINARY
 
+using bk::testing::Ended;
+using bk::testing::hostLaunch;
 using bk::testing::readFile;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
@@ -24,11 +27,11 @@ TEST(GameEndToEnd, ScriptStartsTheIntroAndSteers) {
               "11 up 0 200 200\n"
               "130 down 1 40 240\n"
               "190 up 1 40 240\n");
-    const std::string command =
-        std::string(BK_HOST_BINARY) + " --headless --frames 200 --seed 7 --data " + (dir / "data") +
-        " --input " + (dir / "touches.txt") + " --log " + (dir / "log.txt") +
-        " --shot -1:" + (dir / "last.png") + " > " + (dir / "out.txt") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+    const Ended host = bk::testing::run(hostLaunch(
+        {"--headless", "--frames", "200", "--seed", "7", "--data", dir / "data", "--input",
+         dir / "touches.txt", "--log", dir / "log.txt", "--shot", "-1:" + (dir / "last.png")},
+        dir / "out.txt"));
+    ASSERT_TRUE(host.ok()) << host << "\n" << readFile(dir / "out.txt");
 
     const std::string log = readFile(dir / "log.txt");
     EXPECT_NE(log.find("touch began 1"), std::string::npos);
@@ -44,6 +47,22 @@ TEST(GameEndToEnd, ScriptStartsTheIntroAndSteers) {
     EXPECT_EQ(shot->w, 640);
     EXPECT_EQ(shot->h, 960);
     SDL_FreeSurface(shot);
+}
+
+// Each argument reaches the host whole: folders named with spaces and quotes work.
+TEST(GameEndToEnd, FolderNamesWithSpacesAndQuotesReachTheHostWhole) {
+    TempDir dir;
+    const std::string data = dir / "it's a \"data\" folder", log = dir / "the log.txt",
+                      shot = dir / "last shot.png";
+    const Ended host =
+        bk::testing::run(hostLaunch({"--headless", "--frames", "5", "--seed", "7", "--data", data,
+                                     "--log", log, "--shot", "-1:" + shot},
+                                    dir / "out.txt"));
+    ASSERT_TRUE(host.ok()) << host << "\n" << readFile(dir / "out.txt");
+    const auto settings = nlohmann::json::parse(readFile(data + "/settings.json"));
+    EXPECT_EQ(settings["sU:0"], true);
+    EXPECT_NE(readFile(log).find("written to " + shot), std::string::npos) << readFile(log);
+    EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 #endif

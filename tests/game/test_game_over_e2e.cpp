@@ -4,11 +4,12 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "engine/files_test_util.h"
+#include "support/RunHost.h"
 
 #ifdef BK_HOST_BINARY
 
@@ -19,11 +20,13 @@ using bk::testing::writeFile;
 namespace {
 
 // Runs the host headless at 640 x 960 with seed 10; the output goes to `dir`/out.txt.
-void runHost(const TempDir& dir, const std::string& data, const std::string& options) {
-    const std::string command = std::string(BK_HOST_BINARY) + " --headless --seed 10 --data " +
-                                data + " --log " + (dir / "log.txt") + " " + options + " > " +
-                                (dir / "out.txt") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+void runHost(const TempDir& dir, const std::string& data, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"--headless", "--seed", "10",           "--data",
+                                     data,         "--log",  dir / "log.txt"};
+    args.insert(args.end(), options.begin(), options.end());
+    const bk::testing::Ended host =
+        bk::testing::run(bk::testing::hostLaunch(std::move(args), dir / "out.txt"));
+    ASSERT_TRUE(host.ok()) << host << "\n" << readFile(dir / "out.txt");
 }
 
 bool holds(const std::string& json, const std::string& key, const std::string& value) {
@@ -59,8 +62,8 @@ TEST(GameOverEndToEnd, ARunEndsOnThePanelSavesItsPointsAndReplayReachesTheTitle)
               "500 down 3 160 240   # the new title screen's first touch\n"
               "502 up 3 160 240\n");
     runHost(dir, data,
-            "--frames 520 --input " + (dir / "touches.txt") + " --messages " +
-                (dir / "messages.txt") + " --shot 420:" + (dir / "panel.png"));
+            {"--frames", "520", "--input", dir / "touches.txt", "--messages", dir / "messages.txt",
+             "--shot", "420:" + (dir / "panel.png")});
 
     const std::string settings = readFile(data + "/settings.json");
     EXPECT_TRUE(holds(settings, "bKey", "2")) << settings;
@@ -100,12 +103,12 @@ TEST(GameOverEndToEnd, TheAudioSwitchesSurviveARestart) {
               "22 up 0 112 280\n"
               "30 down 0 208 280   # sound off\n"
               "32 up 0 208 280\n");
-    runHost(dir, data, "--frames 40 --input " + (dir / "touches.txt"));
+    runHost(dir, data, {"--frames", "40", "--input", dir / "touches.txt"});
     const std::string settings = readFile(data + "/settings.json");
     EXPECT_TRUE(holds(settings, "musicOn", "false")) << settings;
     EXPECT_TRUE(holds(settings, "soundOn", "false")) << settings;
 
-    runHost(dir, data, "--frames 2");
+    runHost(dir, data, {"--frames", "2"});
     const std::string log = readFile(dir / "log.txt");
     EXPECT_NE(log.find("audio: setEffectsVolume 0\n"), std::string::npos) << log;
     EXPECT_NE(log.find("audio: setMusicVolume 0\n"), std::string::npos) << log;

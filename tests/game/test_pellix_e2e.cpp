@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "engine/files_test_util.h"
+#include "support/RunHost.h"
 
 #ifdef BK_HOST_BINARY
 
+using bk::testing::Ended;
+using bk::testing::hostLaunch;
 using bk::testing::readFile;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
@@ -41,12 +44,12 @@ TEST(PellixEndToEnd, WeavingDragScoresHitsRedAndShares) {
     script << "431 up 0 160 150\n"
            << "# the end screen's share button\n460 down 1 70 130\n462 up 1 70 130\n";
     writeFile(dir / "touches.txt", script.str());
-    const std::string command = std::string(BK_HOST_BINARY) +
-                                " --headless --scene pellix --frames 480 --seed 7 --data " +
-                                (dir / "data") + " --input " + (dir / "touches.txt") +
-                                " --messages " + (dir / "messages.txt") + " --log " +
-                                (dir / "log.txt") + " > " + (dir / "out.txt") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+    const Ended host =
+        bk::testing::run(hostLaunch({"--headless", "--scene", "pellix", "--frames", "480", "--seed",
+                                     "7", "--data", dir / "data", "--input", dir / "touches.txt",
+                                     "--messages", dir / "messages.txt", "--log", dir / "log.txt"},
+                                    dir / "out.txt"));
+    ASSERT_TRUE(host.ok()) << host << "\n" << readFile(dir / "out.txt");
 
     const std::string log = readFile(dir / "log.txt");
     EXPECT_NE(log.find("pellix: run started"), std::string::npos) << log;

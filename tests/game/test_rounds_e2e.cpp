@@ -4,10 +4,10 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "engine/files_test_util.h"
+#include "support/RunHost.h"
 
 #ifdef BK_HOST_BINARY
 
@@ -33,12 +33,12 @@ HostRun playOnce(const TempDir& dir, const std::string& script) {
     const std::string name = "run";
     const std::string data = dir / (name + "-data");
     writeFile(data + "/settings.json", R"({"out": 3})");  // the guide, not the cut-scene
-    const std::string command =
-        std::string(BK_HOST_BINARY) + " --headless --frames 720 --seed 7 --data " + data +
-        " --input " + script + " --log " + (dir / (name + ".log")) +
-        " --shot 400:" + (dir / (name + "-mid.png")) +
-        " --shot -1:" + (dir / (name + "-last.png")) + " > " + (dir / (name + ".out")) + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir / (name + ".out"));
+    const bk::testing::Ended host = bk::testing::run(bk::testing::hostLaunch(
+        {"--headless", "--frames", "720", "--seed", "7", "--data", data, "--input", script, "--log",
+         dir / (name + ".log"), "--shot", "400:" + (dir / (name + "-mid.png")), "--shot",
+         "-1:" + (dir / (name + "-last.png"))},
+        dir / (name + ".out")));
+    EXPECT_TRUE(host.ok()) << host << "\n" << readFile(dir / (name + ".out"));
     return {withoutFolder(readFile(dir / (name + ".log")), dir / ""),
             readFile(dir / (name + "-mid.png")), readFile(dir / (name + "-last.png"))};
 }

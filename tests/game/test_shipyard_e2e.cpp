@@ -1,14 +1,10 @@
 // The shipyard through the brakkel binary: a bought ship is the one the next game sails, and a
 // host killed at any moment of a run of purchases leaves a settings file that is whole.
 #include <SDL2/SDL_image.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -18,11 +14,12 @@
 #include <vector>
 
 #include "engine/files_test_util.h"
+#include "support/RunHost.h"
 
 #ifdef BK_HOST_BINARY
 
-extern char** environ;
-
+using bk::testing::Ended;
+using bk::testing::Launch;
 using bk::testing::readFile;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
@@ -41,12 +38,15 @@ std::string tap(int frame, int x, int y) {
            "\n";
 }
 
-std::string hostCommand(const TempDir& dir, int frames, const std::string& extra) {
-    // Only the shot frames are drawn.
-    return std::string("BRAKKEL_DRAW=shots ") + BK_HOST_BINARY + " --headless --frames " +
-           std::to_string(frames) + " --seed 7 --data " + (dir / "data") + " --input " +
-           (dir / "touches.txt") + " --log " + (dir / "log.txt") + " " + extra + " > " +
-           (dir / "out.txt") + " 2>&1";
+// The host on `dir`'s touches and data for `frames` frames, with `extra` arguments.
+Launch hostLaunch(const TempDir& dir, int frames, const std::vector<std::string>& extra = {}) {
+    Launch launch = bk::testing::hostLaunch(
+        {"--headless", "--frames", std::to_string(frames), "--seed", "7", "--data", dir / "data",
+         "--input", dir / "touches.txt", "--log", dir / "log.txt"},
+        dir / "out.txt");
+    launch.args.insert(launch.args.end(), extra.begin(), extra.end());
+    launch.env["BRAKKEL_DRAW"] = "shots";  // only the shot frames are drawn
+    return launch;
 }
 
 struct Shot {
@@ -101,8 +101,9 @@ TEST(ShipyardEndToEnd, TheNextGameSailsTheBoughtShip) {
         writeFile(dir / "data/settings.json", runs[i].settings);
         writeFile(dir / "touches.txt", std::string(kOpenShipyard) + tap(40, kSelectX, kCellY[1]) +
                                            tap(80, runs[i].dialogButtonX, 110) + tap(120, 34, 439));
-        const std::string command = hostCommand(dir, 200, "--shot -1:" + (dir / "last.png"));
-        ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+        const Ended host =
+            bk::testing::run(hostLaunch(dir, 200, {"--shot", "-1:" + (dir / "last.png")}));
+        ASSERT_TRUE(host.ok()) << host << "\n" << readFile(dir / "out.txt");
     }
     const auto bought = nlohmann::json::parse(readFile(dirs[0] / "data/settings.json"));
     EXPECT_EQ(bought["mKey"], 50);
@@ -121,43 +122,15 @@ TEST(ShipyardEndToEnd, TheNextGameSailsTheBoughtShip) {
 
 namespace {
 
-pid_t spawnHost(const TempDir& dir, int frames) {
-    std::vector<std::string> args = {BK_HOST_BINARY, "--headless",
-                                     "--frames",     std::to_string(frames),
-                                     "--seed",       "7",
-                                     "--data",       dir / "data",
-                                     "--input",      dir / "touches.txt",
-                                     "--log",        dir / "log.txt"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"BRAKKEL_DRAW=shots"};  // nothing to see: no drawing
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string out = dir / "out.txt";
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // Waits until the saved settings hold `key`: the run has got that far.
-bool waitForKey(const TempDir& dir, const std::string& key) {
-    const auto give_up = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < give_up) {
-        if (readFile(dir / "data/settings.json").find('"' + key + '"') != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return false;
+bool waitForKey(bk::testing::Process& host, const TempDir& dir, const std::string& key) {
+    return host.waitUntil(
+        [&] {
+            return readFile(dir / "data/settings.json").find('"' + key + '"') != std::string::npos;
+        },
+        std::chrono::seconds(30), std::chrono::microseconds(100));
 }
 
 }  // namespace
@@ -181,15 +154,14 @@ TEST(ShipyardEndToEnd, AHostKilledDuringPurchasesLeavesTheOldOrTheNewThreeKeys) 
     {
         TempDir dir;
         prepare(dir);
-        const pid_t pid = spawnHost(dir, kFrames);
-        ASSERT_GT(pid, 0);
-        ASSERT_TRUE(waitForKey(dir, "sU:1"));
+        bk::testing::Process host(hostLaunch(dir, kFrames));
+        ASSERT_TRUE(host.started()) << host.wait();
+        ASSERT_TRUE(waitForKey(host, dir, "sU:1"));
         const auto first = Clock::now();
-        ASSERT_TRUE(waitForKey(dir, "sU:3"));
+        ASSERT_TRUE(waitForKey(host, dir, "sU:3"));
         cycleSeconds = std::chrono::duration<double>(Clock::now() - first).count() / 2;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "out.txt");
+        const Ended ended = host.wait();
+        ASSERT_TRUE(ended.ok()) << ended << "\n" << readFile(dir / "out.txt");
         const auto done = nlohmann::json::parse(readFile(dir / "data/settings.json"));
         EXPECT_EQ(done["mKey"], 10000 - 250 - 900 - 2000);
         EXPECT_EQ(done["sIndex"], 3);
@@ -206,13 +178,12 @@ TEST(ShipyardEndToEnd, AHostKilledDuringPurchasesLeavesTheOldOrTheNewThreeKeys) 
                      std::to_string(delay * 1000) + " ms");
         TempDir dir;
         prepare(dir);
-        const pid_t pid = spawnHost(dir, kFrames);
-        ASSERT_GT(pid, 0);
-        ASSERT_TRUE(waitForKey(dir, "sU:" + std::to_string(after)));
+        bk::testing::Process host(hostLaunch(dir, kFrames));
+        ASSERT_TRUE(host.started()) << host.wait();
+        ASSERT_TRUE(waitForKey(host, dir, "sU:" + std::to_string(after)));
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        host.kill(SIGKILL);
+        host.wait();
 
         // The ships bought so far are a prefix of 1, 2, 3, paid for, the last one equipped.
         const std::string text = readFile(dir / "data/settings.json");

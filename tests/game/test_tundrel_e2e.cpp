@@ -4,14 +4,16 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/files_test_util.h"
+#include "support/RunHost.h"
 
 #ifdef BK_HOST_BINARY
 
+using bk::testing::Ended;
+using bk::testing::hostLaunch;
 using bk::testing::readFile;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
@@ -27,12 +29,12 @@ TEST(TundrelEndToEnd, LeavingTheRiverTurnsTheDotRedAndSavesTheBest) {
               "30 move 1 158 124\n"
               "40 move 1 20 124\n"  // onto the snow
               "60 up 1 20 124\n");
-    const std::string command =
-        std::string(BK_HOST_BINARY) + " --headless --scene tundrel --frames 70 --seed 7 --data " +
-        (dir / "data") + " --input " + (dir / "touches.txt") + " --log " + (dir / "log.txt") +
-        " --messages " + (dir / "messages.jsonl") + " --shot -1:" + (dir / "last.png") + " > " +
-        (dir / "out.txt") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+    const Ended host = bk::testing::run(
+        hostLaunch({"--headless", "--scene", "tundrel", "--frames", "70", "--seed", "7", "--data",
+                    dir / "data", "--input", dir / "touches.txt", "--log", dir / "log.txt",
+                    "--messages", dir / "messages.jsonl", "--shot", "-1:" + (dir / "last.png")},
+                   dir / "out.txt"));
+    ASSERT_TRUE(host.ok()) << host << "\n" << readFile(dir / "out.txt");
 
     const std::string log = readFile(dir / "log.txt");
     EXPECT_NE(log.find("hey"), std::string::npos) << log;

@@ -3,12 +3,12 @@
 // the game back for good.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/files_test_util.h"
+#include "support/RunHost.h"
 
 #ifdef BK_HOST_BINARY
 
@@ -41,13 +41,27 @@ std::vector<Touch> touchesOf(const std::string& script) {
 
 // Runs brakkel headless with `extra` (--autoplay, --input ...); returns the recorded script.
 // The last frame goes to NAME.png.
-std::string run(const TempDir& dir, const std::string& name, const std::string& extra) {
-    const std::string command =
-        std::string(BK_HOST_BINARY) + " --headless --seed 4 --size 160x240 --frames 900" +
-        " --data " + (dir / (name + "-data")) + " --record " + (dir / (name + ".txt")) + " --log " +
-        (dir / (name + ".log")) + " --shot -1:" + (dir / (name + ".png")) + " " + extra + " > " +
-        (dir / (name + ".out")) + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir / (name + ".out"));
+std::string run(const TempDir& dir, const std::string& name,
+                const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--headless",
+                                     "--seed",
+                                     "4",
+                                     "--size",
+                                     "160x240",
+                                     "--frames",
+                                     "900",
+                                     "--data",
+                                     dir / (name + "-data"),
+                                     "--record",
+                                     dir / (name + ".txt"),
+                                     "--log",
+                                     dir / (name + ".log"),
+                                     "--shot",
+                                     "-1:" + (dir / (name + ".png"))};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const bk::testing::Ended host =
+        bk::testing::run(bk::testing::hostLaunch(std::move(args), dir / (name + ".out")));
+    EXPECT_TRUE(host.ok()) << host << "\n" << readFile(dir / (name + ".out"));
     return readFile(dir / (name + ".txt"));
 }
 
@@ -57,15 +71,15 @@ std::string run(const TempDir& dir, const std::string& name, const std::string& 
 // same game, to the last picture.
 TEST(HostAutoplay, TheBotPlaysTheSameRunTwiceThroughTouches) {
     TempDir dir;
-    const std::string first = run(dir, "first", "--autoplay");
-    const std::string again = run(dir, "again", "--autoplay");
+    const std::string first = run(dir, "first", {"--autoplay"});
+    const std::string again = run(dir, "again", {"--autoplay"});
     EXPECT_EQ(first, again);
     const std::vector<Touch> touches = touchesOf(first);
     ASSERT_GE(touches.size(), 3u) << "a tap past the title, then steering:\n" << first;
     for (const Touch& t : touches) EXPECT_GE(t.id, kFirstBotTouch) << t.frame << " " << t.kind;
     EXPECT_NE(readFile(dir / "first.log").find("host: autoplay: the bot plays"), std::string::npos);
 
-    run(dir, "replayed", "--input " + (dir / "first.txt"));
+    run(dir, "replayed", {"--input", dir / "first.txt"});
     const std::string picture = readFile(dir / "first.png");
     EXPECT_FALSE(picture.empty());
     EXPECT_EQ(picture, readFile(dir / "again.png"));
@@ -76,7 +90,8 @@ TEST(HostAutoplay, ThePlayersFirstTouchTakesOver) {
     TempDir dir;
     const std::string script = dir / "tap.txt";
     writeFile(script, "860 down 0 260 240\n880 up 0 260 240\n");
-    const std::vector<Touch> touches = touchesOf(run(dir, "run", "--autoplay --input " + script));
+    const std::vector<Touch> touches =
+        touchesOf(run(dir, "run", {"--autoplay", "--input", script}));
 
     int botHeld = 0;  // bot fingers down
     int botDowns = 0;

@@ -164,7 +164,7 @@ void main() {
 }
 )";
 
-bool drawable(SDL_BlendMode b) {
+bool drawableBlend(SDL_BlendMode b) {
     return b == SDL_BLENDMODE_NONE || b == SDL_BLENDMODE_BLEND || b == SDL_BLENDMODE_ADD;
 }
 
@@ -328,6 +328,24 @@ bool GlBatch::build() {
     return true;
 }
 
+// Binds our vertex buffer with the draw's vertices in it.
+void GlBatch::uploadVertices(const SDL_Vertex* v, int nv) {
+    Gl& gl = *gl_;
+    gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const std::size_t bytes = static_cast<std::size_t>(nv) * sizeof(SDL_Vertex);
+    if (flavour_ == Flavour::Desktop) {
+        // A fresh store each time: the driver need not wait for the last draw's.
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), v, GL_STREAM_DRAW);
+        return;
+    }
+    // WebGL zeroes every new store; one kept from draw to draw is only written.
+    if (bytes > vboBytes_) {
+        vboBytes_ = std::max(bytes, vboBytes_ * 2);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
+    }
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v);
+}
+
 // Whether every run's indices are the quad pattern, quad after quad from its first vertex.
 bool GlBatch::quadIndices(const int* idx, const std::vector<Run>& runs) const {
     for (const Run& r : runs) {
@@ -402,67 +420,117 @@ bool GlBatch::sdlViewportAndClip(bool window, int h, GLint viewport[4], GLint sc
     return true;
 }
 
-bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v, int nv,
-                   const int* idx, int ni, const std::vector<Run>& runs) {
-    if (runs.empty() || nv <= 0 || ni <= 0 || w <= 0 || h <= 0) return true;
+// The GL state SDL believes it set, read as our draw begins and put back as it ends. SDL keeps
+// a cache of that state and sets only what it thinks has changed.
+class GlBatch::SavedState {
+public:
+    // `blendKnown`: SDL's blend is its straight alpha blend, as knownSdlBlend made it.
+    SavedState(const GlBatch& batch, bool window, int h, bool blendKnown)
+        : gl_(*batch.gl_), es_(batch.flavour_ == Flavour::Es3) {
+        Gl& gl = gl_;
+        // Kept on the client's side of WebGL, so cheap to ask.
+        gl.GetIntegerv(GL_CURRENT_PROGRAM, &program_);
+        gl.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer_);
+        gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
+        if (!blendKnown) {
+            gl.GetIntegerv(GL_BLEND_SRC_RGB, &srcRgb_);
+            gl.GetIntegerv(GL_BLEND_DST_RGB, &dstRgb_);
+            gl.GetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha_);
+            gl.GetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha_);
+            gl.GetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb_);
+            gl.GetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha_);
+        }
+        if (!blendKnown || !batch.sdlViewportAndClip(window, h, viewport_, scissorBox_)) {
+            gl.GetIntegerv(GL_VIEWPORT, viewport_);
+            gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox_);
+        }
+        blendOn_ = blendKnown ? GL_TRUE : gl.IsEnabled(GL_BLEND);
+        scissorOn_ = gl.IsEnabled(GL_SCISSOR_TEST);
+        if (!es_) {
+            // ES keeps the element buffer in the vertex array, and ours has its own.
+            gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer_);
+#ifndef __EMSCRIPTEN__
+            texture2d_ = gl.IsEnabled(GL_TEXTURE_2D);
+            for (int i = 0; i < 3; ++i) clientOn_[i] = gl.IsEnabled(kClientArrays[i]);
+#endif
+        }
+    }
+
+    ~SavedState() {
+        Gl& gl = gl_;
+        if (es_) {
+            gl.BindVertexArray(0);
+        } else {
+            gl.DisableVertexAttribArray(kPosition);
+            gl.DisableVertexAttribArray(kColor);
+            gl.DisableVertexAttribArray(kTexCoord);
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer_));
+        }
+        gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer_));
+        gl.UseProgram(static_cast<GLuint>(program_));
+        gl.ActiveTexture(static_cast<GLenum>(activeTexture_));
+        gl.Viewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+        gl.Scissor(scissorBox_[0], scissorBox_[1], scissorBox_[2], scissorBox_[3]);
+        (scissorOn_ ? gl.Enable : gl.Disable)(GL_SCISSOR_TEST);
+        (blendOn_ ? gl.Enable : gl.Disable)(GL_BLEND);
+        gl.BlendFuncSeparate(static_cast<GLenum>(srcRgb_), static_cast<GLenum>(dstRgb_),
+                             static_cast<GLenum>(srcAlpha_), static_cast<GLenum>(dstAlpha_));
+        gl.BlendEquationSeparate(static_cast<GLenum>(eqRgb_), static_cast<GLenum>(eqAlpha_));
+#ifndef __EMSCRIPTEN__
+        if (!es_) {
+            (texture2d_ ? gl.Enable : gl.Disable)(GL_TEXTURE_2D);
+            for (int i = 0; i < 3; ++i)
+                if (clientOn_[i]) gl.EnableClientState(kClientArrays[i]);
+        }
+#endif
+    }
+
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+
+#ifndef __EMSCRIPTEN__
+    // The fixed-function arrays SDL's OpenGL renderer draws with.
+    static constexpr GLenum kClientArrays[3] = {GL_VERTEX_ARRAY, GL_COLOR_ARRAY,
+                                                GL_TEXTURE_COORD_ARRAY};
+#endif
+
+private:
+    Gl& gl_;
+    const bool es_;
+    GLint program_ = 0, arrayBuffer_ = 0, elementBuffer_ = 0, activeTexture_ = 0;
+    GLint viewport_[4] = {}, scissorBox_[4] = {};
+    // SDL's straight alpha blend, unless asked.
+    GLint srcRgb_ = GL_SRC_ALPHA, dstRgb_ = GL_ONE_MINUS_SRC_ALPHA, srcAlpha_ = GL_ONE,
+          dstAlpha_ = GL_ONE_MINUS_SRC_ALPHA, eqRgb_ = GL_FUNC_ADD, eqAlpha_ = GL_FUNC_ADD;
+    GLboolean blendOn_ = GL_FALSE, scissorOn_ = GL_FALSE;
+#ifndef __EMSCRIPTEN__
+    GLboolean texture2d_ = GL_FALSE, clientOn_[3] = {};
+#endif
+};
+
+// Whether our program can draw these runs into SDL's current target.
+bool GlBatch::drawable(const std::vector<Run>& runs) const {
     const bool es = flavour_ == Flavour::Es3;
     for (const Run& r : runs)
-        if (!drawable(r.blend) || (es && !esReadable(r.texture))) return false;
-    if (es && !esReadable(SDL_GetRenderTarget(sdl_))) return false;
-    // SDL's blend as SDL believes it is: in WebGL each question of state waits for the GPU
-    // process, so on ES a draw of no pixels sets SDL's cache and GL to its blend mode instead.
-    const bool blendKnown = es && knownSdlBlend();
-    // What SDL queued before is drawn first, in order.
-    SDL_RenderFlush(sdl_);
-    if (!makeCurrent()) return false;
-    Gl& gl = *gl_;
+        if (!drawableBlend(r.blend) || (es && !esReadable(r.texture))) return false;
+    return !es || esReadable(SDL_GetRenderTarget(sdl_));
+}
 
-    // --- the state SDL believes it set
-    GLint program = 0, arrayBuffer = 0, elementBuffer = 0, activeTexture = 0;
-    GLint viewport[4] = {}, scissorBox[4] = {};
-    GLint srcRgb = GL_SRC_ALPHA, dstRgb = GL_ONE_MINUS_SRC_ALPHA, srcAlpha = GL_ONE,
-          dstAlpha = GL_ONE_MINUS_SRC_ALPHA, eqRgb = GL_FUNC_ADD, eqAlpha = GL_FUNC_ADD;
-    // Kept on the client's side of WebGL, so cheap to ask.
-    gl.GetIntegerv(GL_CURRENT_PROGRAM, &program);
-    gl.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-    if (!blendKnown) {
-        gl.GetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
-        gl.GetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
-        gl.GetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
-        gl.GetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
-        gl.GetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
-        gl.GetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
-    }
-    if (!blendKnown || !sdlViewportAndClip(window, h, viewport, scissorBox)) {
-        gl.GetIntegerv(GL_VIEWPORT, viewport);
-        gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
-    }
-    const GLboolean blendOn = blendKnown ? GL_TRUE : gl.IsEnabled(GL_BLEND);
-    const GLboolean scissorOn = gl.IsEnabled(GL_SCISSOR_TEST);
-#ifndef __EMSCRIPTEN__
-    // The fixed-function state SDL's OpenGL renderer draws with.
-    const GLenum clientArrays[] = {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
-    GLboolean clientOn[3] = {};
-    GLboolean texture2d = GL_FALSE;
-#endif
+void GlBatch::setUp(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v, int nv,
+                    const int* idx, int ni, const std::vector<Run>& runs) {
+    Gl& gl = *gl_;
+    const bool es = flavour_ == Flavour::Es3;
+    // Our attribute arrays in place of SDL's.
     if (es) {
         gl.BindVertexArray(vao_);
     } else {
-        gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
 #ifndef __EMSCRIPTEN__
-        texture2d = gl.IsEnabled(GL_TEXTURE_2D);
-        for (int i = 0; i < 3; ++i) {
-            clientOn[i] = gl.IsEnabled(clientArrays[i]);
-            if (clientOn[i]) gl.DisableClientState(clientArrays[i]);
-        }
+        for (GLenum array : SavedState::kClientArrays) gl.DisableClientState(array);
         gl.EnableVertexAttribArray(kPosition);
         gl.EnableVertexAttribArray(kColor);
         gl.EnableVertexAttribArray(kTexCoord);
 #endif
     }
-
-    // --- our state
     gl.UseProgram(program_);
     // A window's framebuffer holds row 0 at the top: its y flips.
     // The size, negative in y for a window; the desktop's program divides by it, as it always
@@ -474,20 +542,7 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
         std::memcpy(toClip_, toClip, sizeof toClip);
         gl.Uniform4f(uToClip_, toClip[0], toClip[1], toClip[2], toClip[3]);
     }
-    gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const std::size_t bytes = static_cast<std::size_t>(nv) * sizeof(SDL_Vertex);
-    if (!es) {
-        // A fresh store each time: the driver need not wait for the last draw's.
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), v, GL_STREAM_DRAW);
-    } else {
-        // WebGL zeroes every new store; one kept from draw to draw is only written.
-        if (bytes > vboBytes_) {
-            vboBytes_ = std::max(bytes, vboBytes_ * 2);
-            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr,
-                          GL_STREAM_DRAW);
-        }
-        gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v);
-    }
+    uploadVertices(v, nv);
     uploadIndices(idx, ni, runs);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.Viewport(0, 0, w, h);
@@ -499,19 +554,33 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
         gl.Disable(GL_SCISSOR_TEST);
     }
     gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+}
 
+void GlBatch::setBlend(SDL_BlendMode blend) {
+    Gl& gl = *gl_;
+    if (blend == SDL_BLENDMODE_NONE) {
+        gl.Disable(GL_BLEND);
+        return;
+    }
+    gl.Enable(GL_BLEND);
+    if (blend == SDL_BLENDMODE_ADD)
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+std::size_t GlBatch::drawRuns(const std::vector<Run>& runs) {
+    Gl& gl = *gl_;
     SDL_Texture* bound = nullptr;
     bool blendSet = false;
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-    bool drewAll = true;
+    std::size_t drawn = 0;
     for (const Run& r : runs) {
         SDL_Texture* texture = r.texture ? r.texture : white_;
         if (texture != bound) {
             float tw = 1, th = 1;
-            if (SDL_GL_BindTexture(texture, &tw, &th) != 0) {
-                drewAll = false;
-                continue;
-            }
+            // Drawn past, it would end up under the runs after it: the caller draws it and those.
+            if (SDL_GL_BindTexture(texture, &tw, &th) != 0) break;
             bound = texture;
             if (tw != uvScale_[0] || th != uvScale_[1]) {
                 uvScale_[0] = tw;
@@ -522,16 +591,7 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
         if (!blendSet || blend != r.blend) {
             blend = r.blend;
             blendSet = true;
-            if (blend == SDL_BLENDMODE_NONE) {
-                gl.Disable(GL_BLEND);
-            } else {
-                gl.Enable(GL_BLEND);
-                if (blend == SDL_BLENDMODE_ADD)
-                    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-                else
-                    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                         GL_ONE_MINUS_SRC_ALPHA);
-            }
+            setBlend(blend);
         }
         const auto at = [&](std::size_t offset) {
             return reinterpret_cast<const void*>(
@@ -546,45 +606,41 @@ bool GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Ve
         const std::size_t firstIndex = quadBound_ ? 0 : static_cast<std::size_t>(r.firstIndex);
         gl.DrawElements(GL_TRIANGLES, r.indexCount, GL_UNSIGNED_INT,
                         reinterpret_cast<const void*>(firstIndex * 4));
+        ++drawn;
     }
     if (bound) SDL_GL_UnbindTexture(bound);  // SDL binds its next texture again
+    return drawn;
+}
 
-    // --- SDL's state back
-    if (es) {
-        gl.BindVertexArray(0);
-    } else {
-        gl.DisableVertexAttribArray(kPosition);
-        gl.DisableVertexAttribArray(kColor);
-        gl.DisableVertexAttribArray(kTexCoord);
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
+std::size_t GlBatch::draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v,
+                          int nv, const int* idx, int ni, const std::vector<Run>& runs) {
+    if (runs.empty() || nv <= 0 || ni <= 0 || w <= 0 || h <= 0) return runs.size();  // no pixels
+    if (!drawable(runs)) return 0;
+    // SDL's blend as SDL believes it is: in WebGL each question of state waits for the GPU
+    // process, so on ES a draw of no pixels sets SDL's cache and GL to its blend mode instead.
+    const bool blendKnown = flavour_ == Flavour::Es3 && knownSdlBlend();
+    // What SDL queued before is drawn first, in order.
+    SDL_RenderFlush(sdl_);
+    if (!makeCurrent()) return 0;
+    std::size_t drawn = 0;
+    {
+        const SavedState sdlState(*this, window, h, blendKnown);
+        setUp(w, h, window, clip, v, nv, idx, ni, runs);
+        drawn = drawRuns(runs);
     }
-    gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
-    gl.UseProgram(static_cast<GLuint>(program));
-    gl.ActiveTexture(static_cast<GLenum>(activeTexture));
-    gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    gl.Scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    (scissorOn ? gl.Enable : gl.Disable)(GL_SCISSOR_TEST);
-    (blendOn ? gl.Enable : gl.Disable)(GL_BLEND);
-    gl.BlendFuncSeparate(static_cast<GLenum>(srcRgb), static_cast<GLenum>(dstRgb),
-                         static_cast<GLenum>(srcAlpha), static_cast<GLenum>(dstAlpha));
-    gl.BlendEquationSeparate(static_cast<GLenum>(eqRgb), static_cast<GLenum>(eqAlpha));
-#ifndef __EMSCRIPTEN__
-    if (!es) {
-        (texture2d ? gl.Enable : gl.Disable)(GL_TEXTURE_2D);
-        for (int i = 0; i < 3; ++i)
-            if (clientOn[i]) gl.EnableClientState(clientArrays[i]);
-    }
-#endif
 #ifndef NDEBUG
+    Gl& gl = *gl_;
     for (GLenum e = gl.GetError(); e != GL_NO_ERROR; e = gl.GetError())
         log("renderer: GL error 0x%x drawing batches", static_cast<unsigned>(e));
 #endif
-    if (!drewAll) {
+    if (drawn < runs.size()) {
         static bool told = false;
-        if (!told) log("renderer: cannot bind a texture for drawing: %s", SDL_GetError());
+        if (!told)
+            log("renderer: cannot bind a texture for drawing (%s); SDL draws from there on",
+                SDL_GetError());
         told = true;
     }
-    return true;
+    return drawn;
 }
 
 }  // namespace bk

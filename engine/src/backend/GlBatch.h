@@ -5,6 +5,7 @@
 // again what it believes is set, so every piece of state changed here is put back afterwards.
 #include <SDL2/SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,9 +31,11 @@ public:
 
     // Draws the runs into SDL's current target, `w` x `h` pixels, scissored to `clip` when given:
     // a target texture, or with `window` the window's own framebuffer, which GL holds flipped.
-    // SDL's queued drawing is sent first. False: nothing was drawn.
-    bool draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v, int nv,
-              const int* idx, int ni, const std::vector<Run>& runs);
+    // SDL's queued drawing is sent first. Returns how many runs, from the first, were drawn:
+    // none when these runs cannot be drawn here, fewer than all when a run's texture cannot be
+    // bound. The caller draws the rest itself, in order.
+    std::size_t draw(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v, int nv,
+                     const int* idx, int ni, const std::vector<Run>& runs);
 
 private:
     struct Gl;
@@ -41,10 +44,20 @@ private:
     // a vertex array object of their own.
     enum class Flavour { Desktop, Es3 };
 
+    class SavedState;
+
     GlBatch(SDL_Renderer* sdl, Flavour flavour);
     bool build();
     bool makeCurrent();
+    bool drawable(const std::vector<Run>& runs) const;
+    // Our program, buffers, viewport and clip in place of SDL's.
+    void setUp(int w, int h, bool window, const SDL_Rect* clip, const SDL_Vertex* v, int nv,
+               const int* idx, int ni, const std::vector<Run>& runs);
+    void setBlend(SDL_BlendMode blend);
+    // Draws the runs in order until one's texture cannot be bound; returns how many it drew.
+    std::size_t drawRuns(const std::vector<Run>& runs);
     bool quadIndices(const int* idx, const std::vector<Run>& runs) const;
+    void uploadVertices(const SDL_Vertex* v, int nv);
     void uploadIndices(const int* idx, int ni, const std::vector<Run>& runs);
     bool knownSdlBlend();
     bool sdlViewportAndClip(bool window, int h, int viewport[4], int scissorBox[4]) const;

@@ -491,15 +491,18 @@ bool Renderer::Impl::coversTarget(const SDL_Vertex* v, int nv, const int* idx, i
 void Renderer::Impl::flush() {
     const Target* t = targets.empty() ? nullptr : &targets.back();
     const bool intoWindow = t && !t->texture && frameIsWindow();
-    const bool ours =
-        glBatch && t && (t->texture || intoWindow) && !batches.empty() &&
-        glBatch->draw(t->w, t->h, intoWindow, t->clips.empty() ? nullptr : &t->clips.back(),
-                      vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                      static_cast<int>(indices.size()), batches);
-    for (const Batch& b : batches) {
+    // The batches our GL program drew, from the first; SDL draws the rest.
+    const std::size_t ours =
+        glBatch && t && (t->texture || intoWindow) && !batches.empty()
+            ? glBatch->draw(t->w, t->h, intoWindow, t->clips.empty() ? nullptr : &t->clips.back(),
+                            vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                            static_cast<int>(indices.size()), batches)
+            : 0;
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const Batch& b = batches[i];
         const SDL_Vertex* v = vertices.data() + b.firstVertex;
         const int* idx = indices.data() + b.firstIndex;
-        if (!ours) {
+        if (i >= ours) {
             if (b.texture) {
                 SDL_SetTextureBlendMode(b.texture, b.blend);
             } else {
