@@ -10,6 +10,8 @@
 #include "bk/Settings.h"
 #include "bk/Sprite.h"
 #include "brakkel/BrakkelMain.h"
+#include "shared/GameFonts.h"
+#include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -20,13 +22,9 @@ namespace {
 constexpr Color3B kPriceColor{226, 120, 0};
 constexpr Color3B kPurchasedColor{46, 150, 70};
 
-const char* labelFont() {
-    return ZefHelper::isChineseDevice() ? "yh.ttf" : "ws.ttf";
-}
-
 // The label takes the place of a placeholder of the cell: its anchor, position and colour.
 Ref<LabelTTF> labelInPlaceOf(const Node* placeholder, const std::string& text, float size) {
-    auto label = LabelTTF::create(text, labelFont(), size);
+    auto label = LabelTTF::create(text, game::languageFont(), size);
     if (placeholder) {
         label->setAnchorPoint(placeholder->getAnchorPoint());
         label->setPosition(placeholder->getPosition());
@@ -178,11 +176,12 @@ bool ZefShop::isOwned(int index) const {
 
 void ZefShop::updateMyMoneyLabel() {
     if (LabelTTF* label = moneyLabel.get())
-        label->setString(printed("%d", Director::getInstance().settings().getInt("mKey", 0)));
+        label->setString(
+            printed("%d", Director::getInstance().settings().getInt(game::kCoinsKey, 0)));
 }
 
 void ZefShop::updateSelectingIndexAndPurchasingStatus() {
-    const int equipped = Director::getInstance().settings().getInt("sIndex", 0);
+    const int equipped = Director::getInstance().settings().getInt(game::kEquippedShipKey, 0);
     const std::string purchased = ZefHelper::getInstance()->localizedString("Purchased");
     for (std::size_t i = 0; i < shopCells.size() && i < ships.size(); ++i) {
         Node* cell = shopCells[i];
