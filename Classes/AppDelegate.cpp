@@ -5,8 +5,8 @@
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
 #include "bk/Settings.h"
-#include "brakkel/BrakkelMain.h"
 #include "shared/DesignSize.h"
+#include "shared/SceneByName.h"
 #include "shared/SettingsKeys.h"
 
 namespace {
@@ -28,10 +28,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);
 
-    bk::Ref<bk::Scene> scene = createGameScene(firstScene_);
+    // The scenes go from one to another through the table.
+    game::useSceneMaker(&createGameScene);
+    bk::Ref<bk::Scene> scene = hasGameScene(firstScene_) ? createGameScene(firstScene_) : nullptr;
     if (!scene) {
         bk::log("unknown first scene \"%s\"; running the main game", firstScene_.c_str());
-        scene = BrakkelMain::scene();
+        scene = createGameScene(game::kMainScene);
     }
     director.runWithScene(scene);
 

@@ -167,21 +167,6 @@ bool BrakkelMain::connectEndButtons(Node* panel) {
 
 // --- the panel's buttons -----------------------------------------------------------------------
 
-void BrakkelMain::replayButtonTapped(ControlButton*) {
-    leaveFor(BrakkelMain::scene());
-}
-
 void BrakkelMain::shareButtonTapped(ControlButton*) {
     messages::popShareText(game::localizedNumber(shareTemplate(onAndroid()), score));
-}
-
-void BrakkelMain::leaveFor(const Ref<Scene>& next) {
-    if (leaving) return;  // a second button in the same frame would queue a second scene
-    leaving = true;
-    // A finger still down keeps the sailing loop going; nothing in the next scene would stop it.
-    if (sailingSoundId != 0) {
-        Director::getInstance().audio().stopEffect(sailingSoundId);
-        sailingSoundId = 0;
-    }
-    Director::getInstance().replaceSceneWithFade(next, kSceneFade);
 }

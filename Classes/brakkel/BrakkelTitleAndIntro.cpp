@@ -9,20 +9,11 @@
 #include "shared/PlatformMessages.h"
 #include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
-#include "shipyard/ZefShop.h"
 
 using namespace bk;
 using namespace brakkel;
 
 // --- title-screen buttons ------------------------------------------------------------------------
-
-void BrakkelMain::gotoShipYard(ControlButton*) {
-    shopButtonTapped();
-}
-
-void BrakkelMain::shopButtonTapped() {
-    leaveFor(createShopScene());
-}
 
 void BrakkelMain::shareThisApp(ControlButton*) {
     messages::openFacebook();

@@ -9,8 +9,8 @@
 #include "bk/Scale9Sprite.h"
 #include "bk/Settings.h"
 #include "bk/Sprite.h"
-#include "brakkel/BrakkelMain.h"
 #include "shared/GameFonts.h"
+#include "shared/SceneByName.h"
 #include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
@@ -44,10 +44,6 @@ Ref<Scene> ZefShop::scene() {
     auto scene = Scene::create();
     if (auto layer = create()) scene->addChild(layer);
     return scene;
-}
-
-Ref<Scene> createShopScene() {
-    return ZefShop::scene();
 }
 
 Node* ZefShop::getCell(int index) const {
@@ -214,5 +210,6 @@ void ZefShop::updateSelectingIndexAndPurchasingStatus() {
 }
 
 void ZefShop::goBack(ControlButton*) {
-    Director::getInstance().replaceSceneWithFade(BrakkelMain::scene(), kFade);
+    if (Ref<Scene> main = game::sceneByName(game::kMainScene))
+        Director::getInstance().replaceSceneWithFade(main, kFade);
 }

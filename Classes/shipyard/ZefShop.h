@@ -61,5 +61,3 @@ private:
     bk::Handle<bk::ScrollView> list;
     bk::Handle<ZefAlertView> openDialog;  // the latest dialog, while it is on screen
 };
-
-bk::Ref<bk::Scene> createShopScene();
