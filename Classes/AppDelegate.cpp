@@ -5,10 +5,11 @@
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
 #include "bk/Settings.h"
-#include "brakkel/BrakkelMain.h"
+#include "shared/DesignSize.h"
+#include "shared/SceneByName.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
-constexpr float kDesignWidth = 320, kDesignHeight = 480;
 constexpr float kContentScale = 2.0f;
 constexpr float kMusicVolume = 0.3f;
 constexpr float kSwitchFade = 0.5f;
@@ -19,7 +20,7 @@ AppDelegate::AppDelegate(std::string firstScene) : firstScene_(std::move(firstSc
 bool AppDelegate::applicationDidFinishLaunching() {
     bk::Director& director = bk::Director::getInstance();
     if (!director.hasView()) director.setViewTitle("My Game");
-    director.setDesignResolutionSize({kDesignWidth, kDesignHeight});
+    director.setDesignResolutionSize({game::kDesignWidth, game::kDesignHeight});
     director.setContentScaleFactor(kContentScale);
 
     useContentSearchPaths(director.files(), firstScene_);
@@ -27,19 +28,21 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);
 
-    bk::Ref<bk::Scene> scene = createGameScene(firstScene_);
+    // The scenes go from one to another through the table.
+    game::useSceneMaker(&createGameScene);
+    bk::Ref<bk::Scene> scene = hasGameScene(firstScene_) ? createGameScene(firstScene_) : nullptr;
     if (!scene) {
         bk::log("unknown first scene \"%s\"; running the main game", firstScene_.c_str());
-        scene = BrakkelMain::scene();
+        scene = createGameScene(game::kMainScene);
     }
     director.runWithScene(scene);
 
     bk::Audio& audio = director.audio();
     bk::Settings& settings = director.settings();
     audio.playMusic("bgm.mp3", true);
-    audio.setEffectsVolume(settings.getBool("soundOn", true) ? 1.0f : 0.0f);
-    audio.setMusicVolume(settings.getBool("musicOn", true) ? kMusicVolume : 0.0f);
-    settings.setBool("sU:0", true);
+    audio.setEffectsVolume(settings.getBool(game::kSoundOnKey, true) ? 1.0f : 0.0f);
+    audio.setMusicVolume(settings.getBool(game::kMusicOnKey, true) ? kMusicVolume : 0.0f);
+    settings.setBool(game::ownedKey(0), true);
     return true;
 }
 

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "bk/Application.h"
+#include "shared/SceneByName.h"
 
 class AppDelegate : public bk::Application {
 public:
     // firstScene: "main" (the start-up's own choice), or one of the side scenes run instead.
-    explicit AppDelegate(std::string firstScene = "main");
+    explicit AppDelegate(std::string firstScene = game::kMainScene);
 
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;

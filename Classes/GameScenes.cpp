@@ -4,27 +4,48 @@
 #include "brakkel/BrakkelMain.h"
 #include "drimble/Drimble.h"
 #include "pellix/PellixMain.h"
+#include "shared/SceneByName.h"
+#include "shipyard/ZefShop.h"
 #include "tundrel/TundrelMain.h"
 
-const std::vector<GameScene>& gameScenes() {
+namespace {
+
+const std::vector<GameScene>& allScenes() {
     static const std::vector<GameScene> scenes = {
-        {"main", &BrakkelMain::scene, {}},
+        {game::kMainScene, &BrakkelMain::scene, {}},
         {"drimble", &Drimble::scene, {"drimble"}},
         {"pellix", &PellixMain::scene, {"pellix"}},
         {"tundrel", &TundrelMain::scene, {"tundrel"}},
+        {game::kShipyardScene, &ZefShop::scene, {}, false},
     };
     return scenes;
 }
 
-const GameScene* findGameScene(const std::string& name) {
-    for (const GameScene& scene : gameScenes()) {
+const GameScene* findIn(const std::vector<GameScene>& scenes, const std::string& name) {
+    for (const GameScene& scene : scenes) {
         if (scene.name == name) return &scene;
     }
     return nullptr;
 }
 
+}  // namespace
+
+const std::vector<GameScene>& gameScenes() {
+    static const std::vector<GameScene> first = [] {
+        std::vector<GameScene> scenes;
+        for (const GameScene& scene : allScenes())
+            if (scene.firstScene) scenes.push_back(scene);
+        return scenes;
+    }();
+    return first;
+}
+
+const GameScene* findGameScene(const std::string& name) {
+    return findIn(gameScenes(), name);
+}
+
 bk::Ref<bk::Scene> createGameScene(const std::string& name) {
-    const GameScene* scene = findGameScene(name);
+    const GameScene* scene = findIn(allScenes(), name);
     return scene && scene->create ? scene->create() : nullptr;
 }
 

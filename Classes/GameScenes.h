@@ -1,6 +1,7 @@
 #pragma once
 // The game's scenes: one table of names, factories and content folders, read by the start-up,
-// the host's --scene option and its --help. Adding a scene is one row in GameScenes.cpp.
+// the host's --scene option and its --help, and (through game::sceneByName) by the scenes that
+// lead to one another. Adding a scene is one row in GameScenes.cpp.
 #include <string>
 #include <vector>
 
@@ -17,15 +18,19 @@ struct GameScene {
     bk::Ref<bk::Scene> (*create)() = nullptr;
     // Content folders searched ahead of the shared "publish" when this is the first scene.
     std::vector<std::string> contentFolders;
+    // False for a scene only reached from another one (the shipyard, from the main game): it
+    // starts no game, so the hosts neither start with it nor switch to it.
+    bool firstScene = true;
 };
 
-// In the order --help lists them; the first row is the start-up's own first scene.
+// The first scenes, in the order --help lists them; the first row is the start-up's own.
 const std::vector<GameScene>& gameScenes();
-// The row of that name, or null.
+// The first scene of that name, or null.
 const GameScene* findGameScene(const std::string& name);
 
-// The scene of that name; null for a name the game does not have (yet).
+// A scene of that name, first scene or not; null for a name the game does not have (yet).
 bk::Ref<bk::Scene> createGameScene(const std::string& name);
+// Whether a first scene of that name can be built: what a host may start with or switch to.
 bool hasGameScene(const std::string& name);
 std::vector<std::string> sceneContentFolders(const std::string& name);
 // The start-up's search order for a first scene: its own folders, then the shared "publish",

@@ -9,11 +9,12 @@
 #include "bk/Settings.h"
 #include "shared/BestScore.h"
 #include "shared/EndNode.h"
+#include "shared/GameFonts.h"
 #include "shared/LocalizedNumber.h"
 #include "shared/PlatformMessages.h"
+#include "shared/SettingsKeys.h"
 #include "shared/SwallowingShade.h"
 #include "shared/VisibleRect.h"
-#include "shared/ZefHelper.h"
 
 using namespace bk;
 using namespace brakkel;
@@ -75,14 +76,14 @@ void BrakkelMain::showGameOver() {
     if (LabelTTF* label = endScoreLabel.get()) label->setString(std::to_string(score));
 
     Settings& settings = director.settings();
-    const game::BestScore best = game::keepBestScore("bKey", score);
+    const game::BestScore best = game::keepBestScore(game::kMainBestKey, score);
     messages::showFullScreenAds(best.newBest);
     if (LabelTTF* label = endBestLabel.get())
         label->setString(game::localizedNumber("BEST %d", best.best));
 
-    const int balance = settings.getInt("mKey", 0);
+    const int balance = settings.getInt(game::kCoinsKey, 0);
     const int total = addToBalance(balance, score);
-    settings.setInt("mKey", total);
+    settings.setInt(game::kCoinsKey, total);
     if (LabelTTF* label = endTotalLabel.get()) {
         // With points to add, the old balance shows until the coin has flown into it.
         label->setString(game::localizedNumber("Total %d", score > 0 ? balance : total));
@@ -100,7 +101,7 @@ void BrakkelMain::addEndLabels(Node* panel) {
     const LabelPlace scorePlace = takePlaceholder(panel, kScorePlaceTag, kScoreFallback);
     const LabelPlace bestPlace = takePlaceholder(panel, kBestPlaceTag, kBestFallback);
     const LabelPlace totalPlace = takePlaceholder(panel, kTotalPlaceTag, kTotalFallback);
-    const char* font = ZefHelper::isChineseDevice() ? kChineseFont : kFont;
+    const char* font = game::languageFont(kFont);
 
     auto scoreText = LabelTTF::create("", font, kEndScoreFontSize);
     scoreText->setColor(Color3B::black());
@@ -166,21 +167,6 @@ bool BrakkelMain::connectEndButtons(Node* panel) {
 
 // --- the panel's buttons -----------------------------------------------------------------------
 
-void BrakkelMain::replayButtonTapped(ControlButton*) {
-    leaveFor(BrakkelMain::scene());
-}
-
 void BrakkelMain::shareButtonTapped(ControlButton*) {
     messages::popShareText(game::localizedNumber(shareTemplate(onAndroid()), score));
-}
-
-void BrakkelMain::leaveFor(const Ref<Scene>& next) {
-    if (leaving) return;  // a second button in the same frame would queue a second scene
-    leaving = true;
-    // A finger still down keeps the sailing loop going; nothing in the next scene would stop it.
-    if (sailingSoundId != 0) {
-        Director::getInstance().audio().stopEffect(sailingSoundId);
-        sailingSoundId = 0;
-    }
-    Director::getInstance().replaceSceneWithFade(next, kSceneFade);
 }

@@ -10,6 +10,7 @@
 #include "bk/NodeGraph.h"
 #include "bk/Settings.h"
 #include "shared/GameRandom.h"
+#include "shared/SettingsKeys.h"
 #include "shared/ShipOwnership.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
@@ -77,14 +78,14 @@ void BrakkelMain::buildTitle() {
 
 void BrakkelMain::readShipData() {
     const bk::Settings& settings = Director::getInstance().settings();
-    int index = settings.getInt("sIndex", 0);
+    int index = settings.getInt(game::kEquippedShipKey, 0);
     const std::vector<ShipInfo> ships = ZefHelper::getInstance()->getAllShipInfos();
     // A damaged or hand-edited store: sail the free ship and leave the setting alone.
     if (index < 0 || index >= static_cast<int>(ships.size())) {
-        bk::log("sIndex %d is not a ship; sailing ship 0", index);
+        bk::log("%s %d is not a ship; sailing ship 0", game::kEquippedShipKey, index);
         index = 0;
     } else if (!isShipOwned(settings, ships[static_cast<std::size_t>(index)], index)) {
-        bk::log("sIndex %d is a ship not owned; sailing ship 0", index);
+        bk::log("%s %d is a ship not owned; sailing ship 0", game::kEquippedShipKey, index);
         index = 0;
     }
     const ShipInfo& ship = ships[static_cast<std::size_t>(index)];
@@ -200,7 +201,7 @@ void BrakkelMain::buildScore() {
 
 void BrakkelMain::buildCoinBalance() {
     const float top = VisibleRect::top().y, centreX = VisibleRect::center().x;
-    const int coins = Director::getInstance().settings().getInt("mKey", 0);
+    const int coins = Director::getInstance().settings().getInt(game::kCoinsKey, 0);
     auto label = LabelTTF::create(std::to_string(coins), kFont, 20);
     label->setColor(Color3B::white());
     label->setPosition({centreX + 13, top - 33});

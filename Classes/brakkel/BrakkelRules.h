@@ -11,12 +11,14 @@
 
 #include "bk/Geometry.h"
 #include "shared/BestScore.h"
+#include "shared/GameFonts.h"
 #include "shared/StoreLinks.h"
 
 namespace brakkel {
 
-inline const char* const kFont = "ws.ttf";
-inline const char* const kChineseFont = "yh.ttf";  // the game-over panel's on Chinese devices
+// The HUD's, banners' and awards' font in every language; the game-over panel's on a device that
+// is not Chinese.
+inline constexpr const char* kFont = game::kLatinFont;
 constexpr float kBaseTurnSpeed = 90.0f;  // degrees per second, times the ship's speed factor
 constexpr float kShipLift = 8.0f;        // points between the globe's top and the ship
 constexpr float kTitleFade = 0.2f;
@@ -24,12 +26,13 @@ constexpr float kHudFade = 0.2f;
 constexpr float kMusicVolume = 0.3f;
 constexpr float kSceneFade = 0.3f;  // through black, to the shipyard or a new run
 
-// The cut-scene plays on every tenth run, counted by the setting "out" before it is raised.
+// The cut-scene plays on every tenth run, counted by the setting game::kRunsStartedKey before it
+// is raised.
 constexpr int kCutSceneEvery = 10;
 constexpr bool playsCutScene(int runsStarted) {
     return runsStarted % kCutSceneEvery == 0;
 }
-// The next value of "out": one more, held at the largest integer instead of wrapping round.
+// The next value of that count: one more, held at the largest integer instead of wrapping round.
 constexpr int nextRunCount(int runsStarted) {
     return runsStarted < INT_MAX ? runsStarted + 1 : INT_MAX;
 }

@@ -7,21 +7,13 @@
 #include "bk/NodeGraph.h"
 #include "bk/Settings.h"
 #include "shared/PlatformMessages.h"
+#include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
-#include "shipyard/ZefShop.h"
 
 using namespace bk;
 using namespace brakkel;
 
 // --- title-screen buttons ------------------------------------------------------------------------
-
-void BrakkelMain::gotoShipYard(ControlButton*) {
-    shopButtonTapped();
-}
-
-void BrakkelMain::shopButtonTapped() {
-    leaveFor(createShopScene());
-}
 
 void BrakkelMain::shareThisApp(ControlButton*) {
     messages::openFacebook();
@@ -56,12 +48,12 @@ void BrakkelMain::beginIntro() {
             Sequence::create({EaseBackIn::create(ScaleTo::create(0.3f, 0)), RemoveSelf::create()}));
 
     Settings& settings = Director::getInstance().settings();
-    const int runs = settings.getInt("out", 0);
+    const int runs = settings.getInt(game::kRunsStartedKey, 0);
     if (playsCutScene(runs))
         playCutScene();
     else
         showGuide();
-    settings.setInt("out", nextRunCount(runs));
+    settings.setInt(game::kRunsStartedKey, nextRunCount(runs));
 }
 
 void BrakkelMain::showGuide() {
@@ -123,7 +115,7 @@ void BrakkelMain::endCutScene() {
         Sequence::create({DelayTime::create(2.0f), FadeOut::create(0.3f), CallFunc::create([this] {
                               playStarts();
                               Director& director = Director::getInstance();
-                              if (director.settings().getBool("musicOn", true)) {
+                              if (director.settings().getBool(game::kMusicOnKey, true)) {
                                   director.audio().setMusicVolume(kMusicVolume);
                                   director.audio().playMusic("bgm.mp3", true);
                               }

@@ -1,6 +1,6 @@
 // The end screen, a second after a hit: "GAME OVER" drops through, the best score is kept under
-// "data", the full-screen advertisement is asked for, and the end node fades in with the score,
-// the best score and the replay, share, leaderboard and rating buttons.
+// game::kSideBestKey, the full-screen advertisement is asked for, and the end node fades in with
+// the score, the best score and the replay, share, leaderboard and rating buttons.
 #include "Drimble.h"
 #include "DrimbleRules.h"
 #include "bk/Actions.h"
@@ -9,6 +9,7 @@
 #include "shared/EndNode.h"
 #include "shared/PlatformMessages.h"
 #include "shared/ScreenshotShare.h"
+#include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
 
 using namespace bk;
@@ -38,7 +39,7 @@ void Drimble::showEndLayer(float) {
                       Sequence::create(DelayTime::create(1.3f),
                                        EaseIn::create(MoveBy::create(0.2f, {0, -top}), 0.7f))));
 
-    const game::BestScore best = game::keepBestScore(kBestKey, score);
+    const game::BestScore best = game::keepBestScore(game::kSideBestKey, score);
     messages::showFullScreenAds(best.newBest);
 
     for (const Ref<Node>& child : getChildren()) {

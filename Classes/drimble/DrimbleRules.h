@@ -18,8 +18,6 @@ inline const char* const kFont = "robotaurci.ttf";
 inline const char* const kLayoutsFile = "bk.plist";
 inline const char* const kRunningSound = "running.mp3";
 inline const char* const kBoomSound = "boom.mp3";
-// The best score, shared with the one-dot scene.
-inline const char* const kBestKey = "data";
 
 constexpr float kScrollSpeed = -400.0f;  // points a second; negative is downward
 constexpr float kPointDrop = 100.0f;     // the point sits this far below the centre

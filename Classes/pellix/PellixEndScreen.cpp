@@ -1,5 +1,5 @@
-// The end screen: the run's score and the best score kept under "data" (shared with the
-// circle-avoiding scene), the new-best badge and burst, the full-screen advertisement request,
+// The end screen: the run's score and the best score kept under game::kSideBestKey (shared with
+// the circle-avoiding scene), the new-best badge and burst, the full-screen advertisement request,
 // and the replay, share, leaderboard and rating buttons.
 #include "PellixMain.h"
 #include "PellixRules.h"
@@ -7,9 +7,11 @@
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "shared/BestScore.h"
+#include "shared/DesignSize.h"
 #include "shared/EndNode.h"
 #include "shared/PlatformMessages.h"
 #include "shared/ScreenshotShare.h"
+#include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -18,10 +20,7 @@ using namespace pellix;
 
 namespace {
 
-constexpr float kDesignHeight = 480;  // the end screen is laid out for this height
 constexpr float kAndroidShift = 45;
-// The best score, shared with the circle-avoiding scene.
-constexpr const char* kBestKey = "data";
 
 enum EndTag { kScoreLabelTag = 5, kBestLabelTag = 6, kBadgeTag = 9, kMenuTag = 50 };
 enum ButtonTag { kReplayTag = 3, kShareTag = 4, kRankTag = 5, kRateTag = 6 };
@@ -41,14 +40,15 @@ void showNumber(Node* endNode, int tag, int value) {
 
 void PellixMain::showGameOverLayer(float) {
     const Vec2 top = VisibleRect::top(), center = VisibleRect::center();
-    // Out of sight until it is put in the middle at once and faded in.
+    // Out of sight until it is put in the middle at once and faded in. It is laid out for the
+    // design height.
     const game::EndNodeLook look{
-        kEndScreenZ, {-1000, -1000}, {0, (top.y - kDesignHeight) / 2}, 0, 0, 0.3f};
+        kEndScreenZ, {-1000, -1000}, {0, (top.y - game::kDesignHeight) / 2}, 0, 0, 0.3f};
     Ref<Node> end = game::addEndNode(this, look);
     game::bringInEndNode(end.get(), look);
     endNode = end;
 
-    const game::BestScore best = game::keepBestScore(kBestKey, score);
+    const game::BestScore best = game::keepBestScore(game::kSideBestKey, score);
     if (best.newBest) {
         auto burst = ParticleSystem::create("bestscore.plist");
         burst->setAutoRemoveOnFinish(true);

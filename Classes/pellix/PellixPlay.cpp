@@ -7,6 +7,7 @@
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/NodeGraph.h"
+#include "shared/GameFonts.h"
 #include "shared/GameRandom.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
@@ -106,7 +107,7 @@ void PellixMain::spawnSegment() {
     Ref<Node> segment;
     float height = 0;
     if (text != guideTexts.end() && !text->second.empty()) {
-        const std::string font = ZefHelper::isChineseDevice() ? kChineseFont : kBoldFont;
+        const std::string font = game::languageFont(kBoldFont);
         const float width = static_cast<float>(
             static_cast<int>(VisibleRect::right().x - kGuideTextMargin));  // whole points
         auto label = LabelTTF::create(text->second, font, guideTextSize(text->second), {width, 0},

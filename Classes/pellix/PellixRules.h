@@ -37,8 +37,7 @@ constexpr int kEndScreenZ = 100;
 
 // --- fonts -------------------------------------------------------------------------------------
 inline const char* const kFont = "codefont.ttf";
-inline const char* const kBoldFont = "codefontbold.ttf";
-inline const char* const kChineseFont = "yh.ttf";
+inline const char* const kBoldFont = "codefontbold.ttf";  // Chinese guide texts: game::kChineseFont
 
 // --- colours -----------------------------------------------------------------------------------
 struct Rgb {

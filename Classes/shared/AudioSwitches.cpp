@@ -1,5 +1,6 @@
 #include "AudioSwitches.h"
 
+#include "SettingsKeys.h"
 #include "bk/Director.h"
 #include "bk/Node.h"
 #include "bk/Settings.h"
@@ -7,7 +8,7 @@
 namespace game {
 
 const char* audioSwitchKey(AudioSwitch which) {
-    return which == AudioSwitch::Music ? "musicOn" : "soundOn";
+    return which == AudioSwitch::Music ? kMusicOnKey : kSoundOnKey;
 }
 
 bool isAudioSwitchOn(AudioSwitch which) {

@@ -1,6 +1,6 @@
 #pragma once
-// The music and sound switches of the pause menus: each is a stored boolean ("musicOn",
-// "soundOn", on by default) that sets a volume at once and shows on its button as full or
+// The music and sound switches of the pause menus: each is a stored boolean (kMusicOnKey,
+// kSoundOnKey, on by default) that sets a volume at once and shows on its button as full or
 // faint. The music keeps playing while switched off, at volume 0, so switching it on is heard
 // at once.
 #include <cstdint>

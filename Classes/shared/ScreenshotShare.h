@@ -1,6 +1,6 @@
 #pragma once
 // Sharing a run from its end screen: the running scene drawn into a window-sized picture, saved
-// as "share.jpg" in the writable folder, then "popShare" sent with the picture's full path and
+// as kShareFile in the writable folder, then "popShare" sent with the picture's full path and
 // the score. When the picture cannot be saved nothing is sent, since the platform part would
 // share an older picture from an earlier run under the new score.
 #include <optional>

@@ -1,7 +1,7 @@
 #include "ZefAlertView.h"
 
+#include "GameFonts.h"
 #include "VisibleRect.h"
-#include "ZefHelper.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
@@ -41,7 +41,7 @@ bool ZefAlertView::initWithMessage(const std::string& message, bool withCancel,
     confirmAction = std::move(action);
     messageText = message;
 
-    const char* font = ZefHelper::isChineseDevice() ? "yh.ttf" : "ws.ttf";
+    const char* font = game::languageFont();
     auto label = LabelTTF::create(messageText, font, kMessageSize);
     label->setColor(kMessageColor);
     addChild(Sprite::create("bk_ui_window.png"));

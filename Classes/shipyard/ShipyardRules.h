@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shared/DesignSize.h"
 #include "shared/ShipInfo.h"
 #include "shared/ShipOwnership.h"
 
@@ -51,8 +52,8 @@ inline std::string printed(const char* format, int value) {
     return text;
 }
 
-using ::ownedKey;
 using ::wholePrice;
+using game::ownedKey;
 
 // "bk_shop_ship01.png" ... "bk_shop_ship09.png", then "bk_shop_ship010.png".
 inline std::string shipImageName(int index) {
@@ -70,9 +71,10 @@ inline float cellY(int cellCount, int index) {
            kCellHeight;
 }
 
-// The panel grows with the height of the screen, by t / 480.
+// The panel grows with the height of the screen, by t / 480 (two thirds of t over the design
+// width).
 inline double panelScaleY(float top) {
-    return top * (2.0 / 3.0) / 320.0;
+    return top * (2.0 / 3.0) / game::kDesignWidth;
 }
 
 // The list's view: 310 points on a 480-point screen, in proportion elsewhere.

@@ -1,5 +1,5 @@
-// Building the shipyard and showing what the settings say: the layout hung from the top of the
-// screen, the list of cells, the balance, the prices and the equipped mark.
+// Building the shipyard: the layout hung from the top of the screen, the list of cells, and the
+// way back to the main game.
 #include "ZefShop.h"
 
 #include "ShipyardRules.h"
@@ -7,9 +7,9 @@
 #include "bk/Log.h"
 #include "bk/NodeGraph.h"
 #include "bk/Scale9Sprite.h"
-#include "bk/Settings.h"
 #include "bk/Sprite.h"
-#include "brakkel/BrakkelMain.h"
+#include "shared/GameFonts.h"
+#include "shared/SceneByName.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -17,16 +17,9 @@ using namespace bk;
 using namespace shipyard;
 
 namespace {
-constexpr Color3B kPriceColor{226, 120, 0};
-constexpr Color3B kPurchasedColor{46, 150, 70};
-
-const char* labelFont() {
-    return ZefHelper::isChineseDevice() ? "yh.ttf" : "ws.ttf";
-}
-
 // The label takes the place of a placeholder of the cell: its anchor, position and colour.
 Ref<LabelTTF> labelInPlaceOf(const Node* placeholder, const std::string& text, float size) {
-    auto label = LabelTTF::create(text, labelFont(), size);
+    auto label = LabelTTF::create(text, game::languageFont(), size);
     if (placeholder) {
         label->setAnchorPoint(placeholder->getAnchorPoint());
         label->setPosition(placeholder->getPosition());
@@ -46,10 +39,6 @@ Ref<Scene> ZefShop::scene() {
     auto scene = Scene::create();
     if (auto layer = create()) scene->addChild(layer);
     return scene;
-}
-
-Ref<Scene> createShopScene() {
-    return ZefShop::scene();
 }
 
 Node* ZefShop::getCell(int index) const {
@@ -166,54 +155,7 @@ Ref<Node> ZefShop::makeCell(int index) {
     return cell;
 }
 
-const ShipInfo* ZefShop::shipAt(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= ships.size()) return nullptr;
-    return &ships[static_cast<std::size_t>(index)];
-}
-
-bool ZefShop::isOwned(int index) const {
-    const ShipInfo* s = shipAt(index);
-    return s && isShipOwned(Director::getInstance().settings(), *s, index);
-}
-
-void ZefShop::updateMyMoneyLabel() {
-    if (LabelTTF* label = moneyLabel.get())
-        label->setString(printed("%d", Director::getInstance().settings().getInt("mKey", 0)));
-}
-
-void ZefShop::updateSelectingIndexAndPurchasingStatus() {
-    const int equipped = Director::getInstance().settings().getInt("sIndex", 0);
-    const std::string purchased = ZefHelper::getInstance()->localizedString("Purchased");
-    for (std::size_t i = 0; i < shopCells.size() && i < ships.size(); ++i) {
-        Node* cell = shopCells[i];
-        const int index = static_cast<int>(i);
-        const bool owned = isOwned(index);
-        auto* price = dynamic_cast<LabelTTF*>(cell->getChildByTag(kTagPrice));
-        if (price) {
-            price->setString(owned ? purchased : printed("%d", wholePrice(ships[i])));
-            price->setColor(owned ? kPurchasedColor : kPriceColor);
-        }
-        if (Node* coin = cell->getChildByTag(kTagCoin)) {
-            // A price follows its coin; "Purchased" takes the coin's place.
-            coin->setVisible(!owned);
-            const Rect box = coin->getBoundingBox();
-            if (price) price->setPositionX(owned ? box.minX() : box.maxX() + kPriceAfterCoin);
-        }
-
-        Node* select = cell->getChildByTag(kTagSelect);
-        if (!select) continue;
-        Node* mark = select->getChildByTag(kTagEquipped);
-        if (index == equipped && !mark) {
-            auto tick = Sprite::create("bk_shop_draw.png");
-            const Size size = select->getContentSize();
-            tick->setPosition({size.width / 2, size.height / 2});
-            select->addChild(tick, 1, kTagEquipped);
-        } else if (index != equipped && mark) {
-            mark->removeFromParent();
-        }
-    }
-}
-
 void ZefShop::goBack(ControlButton*) {
-    Director::getInstance().replaceSceneWithFade(BrakkelMain::scene(), kFade);
+    if (Ref<Scene> main = game::sceneByName(game::kMainScene))
+        Director::getInstance().replaceSceneWithFade(main, kFade);
 }

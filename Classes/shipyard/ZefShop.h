@@ -2,8 +2,8 @@
 // ZefShop: the shipyard. The ten ships of the catalogue in a scrolling list with their prices,
 // which are owned and which is equipped, the coin balance, and the way back to the main game.
 // Tapping a ship opens a dialog with its preview that buys it (coins permitting) or equips it.
-// Everything it shows is read from the settings store: "mKey" (coins), "sU:%d" (owned) and
-// "sIndex" (equipped).
+// Everything it shows is read from the settings store: game::kCoinsKey, game::ownedKey and
+// game::kEquippedShipKey.
 #include <vector>
 
 #include "bk/ControlButton.h"
@@ -61,5 +61,3 @@ private:
     bk::Handle<bk::ScrollView> list;
     bk::Handle<ZefAlertView> openDialog;  // the latest dialog, while it is on screen
 };
-
-bk::Ref<bk::Scene> createShopScene();

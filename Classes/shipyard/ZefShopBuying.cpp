@@ -8,6 +8,7 @@
 #include "bk/Log.h"
 #include "bk/NodeGraph.h"
 #include "bk/Settings.h"
+#include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -65,7 +66,7 @@ void ZefShop::confirmBuyShip(ZefAlertView*, int shipIndex) {
     const ShipInfo* bought = shipAt(shipIndex);
     if (!bought) return;
     Settings& settings = Director::getInstance().settings();
-    const int coins = settings.getInt("mKey", 0);
+    const int coins = settings.getInt(game::kCoinsKey, 0);
     const int price = wholePrice(*bought);
     switch (decidePurchase(coins, price, isOwned(shipIndex))) {
         case Purchase::NotEnoughMoney:
@@ -79,10 +80,10 @@ void ZefShop::confirmBuyShip(ZefAlertView*, int shipIndex) {
             break;
     }
     // The three keys go to disk together: a crash leaves either none of them or all three.
-    settings.setInt("mKey", coins - price);
+    settings.setInt(game::kCoinsKey, coins - price);
     updateMyMoneyLabel();
     settings.setBool(ownedKey(shipIndex), true);
-    settings.setInt("sIndex", shipIndex);
+    settings.setInt(game::kEquippedShipKey, shipIndex);
     settings.flush();
     updateSelectingIndexAndPurchasingStatus();
 }
@@ -97,7 +98,7 @@ void ZefShop::confirmEquipShip(ZefAlertView*, int shipIndex) {
 
 void ZefShop::equip(int index) {
     Settings& settings = Director::getInstance().settings();
-    settings.setInt("sIndex", index);
+    settings.setInt(game::kEquippedShipKey, index);
     settings.flush();
     updateSelectingIndexAndPurchasingStatus();
 }

@@ -10,6 +10,7 @@
 #include "bk/Log.h"
 #include "bk/Settings.h"
 #include "shared/PlatformMessages.h"
+#include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
 
 using namespace bk;
@@ -110,7 +111,7 @@ Ref<ColorLayer> TundrelMain::buildScoreBar() {
 // Read once: the text keeps the best the run started with.
 void TundrelMain::buildBestText(ColorLayer& bar) {
     const Size size = VisibleRect::getVisibleRect().size;
-    const int best = Director::getInstance().settings().getInt("best", 0);
+    const int best = Director::getInstance().settings().getInt(game::kTundrelBestKey, 0);
     char text[32];
     std::snprintf(text, sizeof text, "BEST:%d", best);
     auto bestText = LabelSystem::create(text, 30);

@@ -7,6 +7,7 @@
 #include "bk/Renderer.h"
 #include "bk/Settings.h"
 #include "shared/GameRandom.h"
+#include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
 
 using namespace bk;
@@ -66,8 +67,8 @@ void TundrelMain::update(float dt) {
         if (dot) dot->setColor({255, 0, 0});
         if (!isOver) {
             Settings& settings = Director::getInstance().settings();
-            if (score > settings.getInt("best", 0)) {
-                settings.setInt("best", score);
+            if (score > settings.getInt(game::kTundrelBestKey, 0)) {
+                settings.setInt(game::kTundrelBestKey, score);
                 settings.flush();
             }
             isOver = true;

@@ -24,6 +24,7 @@
 #include "brakkel/BrakkelRules.h"
 #include "drimble/DrimbleRules.h"
 #include "pellix/PellixRules.h"
+#include "shared/GameFonts.h"
 #include "shared/LocalizedNumber.h"
 #include "shared/ZefHelper.h"
 #include "shipyard/ShipyardRules.h"
@@ -179,7 +180,7 @@ TEST_F(FontCoverage, StringsAndTheTextsBuiltFromThemAreInTheirFonts) {
         expectDrawn("main", font, shipyard::printed("%d", kAllDigits));
         for (const std::string& key : {std::string("BEST %d"), std::string("Total %d"),
                                        brakkel::shareTemplate(true), brakkel::shareTemplate(false)})
-            expectDrawn("main", chinese ? brakkel::kChineseFont : brakkel::kFont,
+            expectDrawn("main", chinese ? game::kChineseFont : brakkel::kFont,
                         game::localizedNumber(key, kAllDigits));
     }
 }
@@ -195,7 +196,7 @@ TEST_F(FontCoverage, TextsBuiltInCodeAreInTheirFonts) {
         {"main", brakkel::kFont, brakkel::livesText(kAllDigits)},
         {"main", brakkel::kFont, "ROUND " + std::to_string(kAllDigits)},
         {"main", brakkel::kFont, "+" + std::to_string(kAllDigits)},
-        {"main", brakkel::kChineseFont, std::to_string(kAllDigits)},
+        {"main", game::kChineseFont, std::to_string(kAllDigits)},
         {"drimble", drimble::kFont, "GAME OVER"},
         {"drimble", drimble::kFont, std::to_string(kAllDigits)},
         {"pellix", pellix::kFont, "SPEED UP"},
@@ -205,8 +206,7 @@ TEST_F(FontCoverage, TextsBuiltInCodeAreInTheirFonts) {
     for (int variant = 0; variant < pellix::kGuideVariants; ++variant) {
         for (const bool chinese : {false, true})
             for (const auto& [segment, text] : pellix::guideTextsFor(variant, chinese))
-                shown.push_back(
-                    {"pellix", chinese ? pellix::kChineseFont : pellix::kBoldFont, text});
+                shown.push_back({"pellix", chinese ? game::kChineseFont : pellix::kBoldFont, text});
     }
     using bk::host::Note;
     for (const std::string language : {"en", "zh-Hans"}) {
