@@ -190,7 +190,7 @@ void EventDispatcher::deliver(TouchPhase phase, const Points& points, Node* scen
                             const Touch& t) {
         for (SingleTouchListener* s : swallowersBefore(index)) {
             const bool known = std::find(front.begin(), front.end(), s->serial_) != front.end();
-            if (!known && coversPoint(*s, s->node_, t.getLocation())) return true;
+            if (!known && s->node_ && coversPoint(*s, s->node_, t.getLocation())) return true;
         }
         return false;
     };
