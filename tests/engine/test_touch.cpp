@@ -154,6 +154,29 @@ TEST(Touch, ASecondDownOfOneFingerCancelsTheFirst) {
     }
 }
 
+// A listener whose node leaves the scene while it holds a touch and comes back later: the next
+// touch of that finger is its own only if it claims it.
+TEST(Touch, AClaimEndsWithItsTouchEvenWhenItsListenerIsAway) {
+    Fixture f;
+    auto l = f.single("a", 0, true, false);
+    const Ref<Node> node = l->getNode()->shared_from_this();
+    f.stage.touch(TouchPhase::Began, 1, {5, 5});
+    f.stage.step();
+    node->removeFromParent();
+    f.stage.touch(TouchPhase::Ended, 1, {5, 5});
+    f.stage.step();
+    f.scene->addChild(node);
+    l->onBegan = [&](Touch*) {
+        f.log.push_back("a declined");
+        return false;
+    };
+    f.stage.touch(TouchPhase::Began, 1, {5, 5});
+    f.stage.touch(TouchPhase::Moved, 1, {6, 6});
+    f.stage.touch(TouchPhase::Ended, 1, {6, 6});
+    f.stage.step();
+    EXPECT_EQ(f.log, (std::vector<std::string>{"a began 1", "a declined"}));
+}
+
 // --- one frame's events in any order, with handlers that change things while they are told ---
 
 namespace {
