@@ -1,6 +1,7 @@
 #pragma once
 // Touches and touch listeners. Positions are in design points of the canvas, origin lower-left.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "bk/Geometry.h"
@@ -81,7 +82,9 @@ private:
     SingleTouchListener() = default;
     friend class EventDispatcher;
     struct Claim {
-        int touchId;
+        // The touch itself, not its id: a claim never carries over to a later touch of the
+        // same finger.
+        std::weak_ptr<Touch> touch;
         // Serials of the active swallowing listeners in front of this one when it claimed.
         std::vector<unsigned long> front;
     };
