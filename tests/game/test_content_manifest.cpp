@@ -278,7 +278,8 @@ std::string testName(const ::testing::TestParamInfo<ContentFile>& info) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
     // A row listed twice would stop the whole test binary; FilesAreListedOnce names it instead.
-    const std::vector<ContentFile> rows = manifest();
+    // Made once: every one of the hundreds of test processes names every row at start.
+    static const std::vector<ContentFile> rows = manifest();
     for (std::size_t i = 0; i < info.index; ++i) {
         if (rows[i].scene == info.param.scene && rows[i].name == info.param.name) {
             return name + "_" + std::to_string(info.index);
