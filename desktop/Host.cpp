@@ -15,16 +15,18 @@
 #include <thread>
 #include <vector>
 
+#include "ContentFolder.h"
 #include "DemoScene.h"
 #include "DesktopServices.h"
 #include "FolderLock.h"
-#include "HostParts.h"
 #include "HostRun.h"
 #include "LateAudio.h"
-#include "MessageLog.h"
+#include "MessageFile.h"
 #include "MuteSwitch.h"
 #include "OutputFile.h"
+#include "PlatformAnswers.h"
 #include "QuietAudioLibrary.h"
+#include "SceneFit.h"
 #include "SceneRegistry.h"
 #include "StartupTimes.h"
 #include "TouchScript.h"
@@ -184,8 +186,8 @@ int Host::openOutputs() {
         messagesFile = openStream("--messages", OutputMode::Append);
         if (!messagesFile) return kExitUsage;
     }
-    messages_ = std::make_unique<MessageLog>([this] { return frame_; }, options_.messagesFile,
-                                             messagesFile);
+    messages_ = std::make_unique<MessageFile>([this] { return frame_; }, options_.messagesFile,
+                                              messagesFile);
 
     directorMade_ = true;
     FileUtils& files = Director::getInstance().files();
@@ -419,8 +421,8 @@ void Host::setUpDirector() {
     startupPhase("settings read");
     if (!options_.headless) {
         // Headless runs are tests: they never reach the player's pictures, clipboard or browser.
-        answers_.emplace(desktopServices(), readLinks(dataDir_), director.files().writablePath());
-        messages_->setAnswer([this](const bk::PlatformMessage& m) { answerPlatform(m); });
+        session_.answerThrough(*messages_, PlatformAnswers(desktopServices(), readLinks(dataDir_),
+                                                           director.files().writablePath()));
     }
     director.setPlatform(std::move(messages_));
 
@@ -474,15 +476,6 @@ bool Host::startGame() {
     }
     Director::getInstance().runWithScene(scene);
     return true;
-}
-
-void Host::answerPlatform(const bk::PlatformMessage& message) {
-    const auto note = answers_->answer(message);
-    if (!note) return;
-    const std::string text = noteText(*note, options_.language);
-    bk::log("host: note \"%s\"", text.c_str());
-    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-    note_.show(text, options_.language == "zh-Hans" ? "yh.ttf" : "ws.ttf", now);
 }
 
 // What the game's start-up does when there is no game to do it.
@@ -556,7 +549,7 @@ bool Host::reportOutputFailures() {
                  "); the recording is incomplete");
         ok = false;
     }
-    auto* messages = dynamic_cast<MessageLog*>(&Director::getInstance().platform());
+    auto* messages = dynamic_cast<MessageFile*>(&Director::getInstance().platform());
     if (messages && !messages->writeFailure().empty()) {
         sayError("--messages: cannot write '" + messages->path() + "' (" +
                  messages->writeFailure() + "); the file is incomplete");

@@ -224,4 +224,17 @@ std::vector<TouchEvent> TouchScriptPlayer::eventsFor(long frame) {
     return due;
 }
 
+TouchPhase touchPhaseOf(TouchEvent::Kind kind) {
+    switch (kind) {
+        case TouchEvent::Kind::Move:
+            return TouchPhase::Moved;
+        case TouchEvent::Kind::Up:
+            return TouchPhase::Ended;
+        case TouchEvent::Kind::Cancel:
+            return TouchPhase::Cancelled;
+        default:
+            return TouchPhase::Began;
+    }
+}
+
 }  // namespace bk::host

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bk/EventDispatcher.h"
+
 namespace bk::host {
 
 struct TouchEvent {
@@ -34,6 +36,7 @@ struct TouchEvent {
 };
 
 const char* kindName(TouchEvent::Kind kind);
+TouchPhase touchPhaseOf(TouchEvent::Kind kind);  // for touch kinds only
 
 struct TouchScriptResult {
     std::vector<TouchEvent> events;
