@@ -51,14 +51,8 @@ namespace {
 constexpr const char* kWindowTitle = "Brakkel";
 constexpr float kDesignWidth = 320, kDesignHeight = 480;
 constexpr float kContentScale = 2.0f;
-constexpr long kFramesToFitWindow = 120;
 // Threads decoding the first scene's pictures: the largest alone takes most of the time.
 constexpr unsigned kDecodeThreads = 3;
-
-bool isSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && value[0] != '\0';
-}
 
 std::string executableDir() {
     char* base = SDL_GetBasePath();  // needs no SDL_Init
@@ -79,7 +73,10 @@ int Host::run() {
     int rc = openOutputs();
     startupPhase("outputs and data folder");
     if (rc == kExitOk && !options_.headless) {
-        rc = openDisplay();
+        if (const std::string why = window_.openDisplay(); !why.empty()) {
+            sayError(why);
+            rc = kExitUsage;
+        }
         startupPhase("video init");
     }
     // The first scene is built before the renderer opens, and the pictures it shows decode on
@@ -250,42 +247,10 @@ int Host::lockDataFolder() {
     return kExitOk;
 }
 
-int Host::openDisplay() {
-    const bool driverChosen = isSet("SDL_VIDEODRIVER");
-    if (!driverChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        sayError(
-            "no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run "
-            "without a window");
-        return kExitUsage;
-    }
-    // Touch screens give finger events; mouse events made from them would be a second finger.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        sayError(std::string("no display (") + SDL_GetError() +
-                 "); use --headless to run without a window");
-        return kExitUsage;
-    }
-    videoInit_ = true;
-    return kExitOk;
-}
-
 // The size the window opens at (or the offscreen frame's), known before either exists.
 void Host::planFrame() {
-    if (options_.headless) {
-        planned_ = {options_.width, options_.height};
-        return;
-    }
-    SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-    planned_ = chooseWindowSize(options_, usable.w, usable.h);
-    if (!options_.sizeGiven) {
-        remembered_ =
-            placeOnScreen(readWindowPlace(dataDir_), {usable.x, usable.y, usable.w, usable.h}, {});
-        if (remembered_) planned_ = {remembered_->width, remembered_->height};
-    }
-    usable_ = usable;
+    planned_ =
+        options_.headless ? PixelSize{options_.width, options_.height} : window_.plan(dataDir_);
 }
 
 int Host::openRenderer() {
@@ -315,7 +280,7 @@ int Host::openRenderer() {
                  "); use --headless to run without one");
         return kExitUsage;
     }
-    if (remembered_) SDL_SetWindowPosition(renderer_->window(), remembered_->x, remembered_->y);
+    window_.placeOpened(renderer_->window());
     return kExitOk;
 }
 
@@ -352,47 +317,6 @@ void Host::decodeFirstPictures() {
     }
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     earlyTextures_->decodeAhead(shown, std::min(cores - 1, kDecodeThreads));
-}
-
-// The usable area includes the window's title bar and frame, which are known only once the
-// window manager has framed the window: until then (a few frames) this is tried again.
-void Host::fitDecorations() {
-    if (decorationsFitted_) return;
-    if (options_.sizeGiven || usable_.w <= 0 || usable_.h <= 0 || frame_ > kFramesToFitWindow) {
-        decorationsFitted_ = true;
-        return;
-    }
-    SDL_Window* window = renderer_->window();
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
-        decorationsFitted_ = true;  // not supported here
-        return;
-    }
-    if (top + left + bottom + right == 0) return;  // not framed yet
-    decorationsFitted_ = true;
-    if (remembered_) {
-        // Wholly on the screen with its frame; too big with it, the default fit below.
-        const auto place = placeOnScreen(remembered_, {usable_.x, usable_.y, usable_.w, usable_.h},
-                                         {top, left, bottom, right});
-        if (place) {
-            // Set again once framed: some window managers put the frame, not the inside, where
-            // the window first asked to be.
-            int x = 0, y = 0;
-            SDL_GetWindowPosition(window, &x, &y);
-            if (x != place->x || y != place->y) SDL_SetWindowPosition(window, place->x, place->y);
-            return;
-        }
-    }
-    const PixelSize fit =
-        chooseWindowSize(options_, usable_.w - left - right, usable_.h - top - bottom);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    if (fit.width >= w && fit.height >= h) return;
-    bk::log("host: window %d x %d to fit the screen with its frame", fit.width, fit.height);
-    SDL_SetWindowSize(window, fit.width, fit.height);
-    // Centred with its frame, which SDL's own centring leaves out.
-    SDL_SetWindowPosition(window, usable_.x + left + (usable_.w - left - right - fit.width) / 2,
-                          usable_.y + top + (usable_.h - top - bottom - fit.height) / 2);
 }
 
 void Host::setUpDirector() {
@@ -493,7 +417,7 @@ void Host::minimalStartUp() {
 // --- the end -------------------------------------------------------------------------------------
 
 int Host::finish() {
-    rememberWindowPlace();
+    if (!options_.headless && renderer_) window_.remember(renderer_->window(), dataDir_);
     int rc = kExitOk;
     Settings& settings = Director::getInstance().settings();
     if (!settings.flush()) {
@@ -511,26 +435,6 @@ int Host::finish() {
     bk::log("host: stopped after frame %ld", frame_);
     shutDown();
     return rc;
-}
-
-// The window's place as the player left it; a fullscreen, maximised or minimised window keeps
-// the place it had before. A window sized with --size is a one-off and leaves the file alone.
-void Host::rememberWindowPlace() {
-    if (options_.headless || options_.sizeGiven || dataDir_.empty() || !renderer_) return;
-    SDL_Window* window = renderer_->window();
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
-                 SDL_WINDOW_MINIMIZED))
-        return;
-    WindowPlace place;
-    SDL_GetWindowPosition(window, &place.x, &place.y);
-    SDL_GetWindowSize(window, &place.width, &place.height);
-    if (place.width <= 0 || place.height <= 0) return;
-    std::string why;
-    if (!writeWindowPlace(dataDir_, place, why)) {
-        bk::log("host: cannot write %s in %s (%s); the window's place is not remembered",
-                kWindowPlaceFile, dataDir_.c_str(), why.c_str());
-    }
 }
 
 // A recording, a message file or the log cut short by a write error (a full disk) is a failed
@@ -568,7 +472,7 @@ void Host::shutDown() {
     folderLock_.reset();  // the settings are saved and closed
     renderer_.reset();
     earlyTextures_.reset();  // a window that never opened: its decodes ahead end here
-    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    window_.closeDisplay();
     SDL_Quit();
     debugLog_.close();
 }

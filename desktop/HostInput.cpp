@@ -115,7 +115,7 @@ void Host::changed(Lifecycle::Change change) {
 }
 
 bool Host::pollWindow() {
-    fitDecorations();
+    window_.fitDecorations(renderer_->window(), frame_);
     session_.follow(*renderer_);
     bool quit = false;
     SDL_Event e;
@@ -149,7 +149,7 @@ void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
                 session_.togglePause();
                 return;
             case HostKey::Fullscreen:
-                toggleFullscreen();
+                DesktopWindow::toggleFullscreen(renderer_->window());
                 return;
             case HostKey::Mute:
                 toggleMute();
@@ -179,16 +179,6 @@ void Host::handleWindowEvent(const SDL_WindowEvent& event) {
         default:
             break;
     }
-}
-
-void Host::toggleFullscreen() {
-    SDL_Window* window = renderer_->window();
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        bk::log("host: cannot change fullscreen (%s)", SDL_GetError());
-        return;
-    }
-    bk::log("host: %s", full ? "windowed" : "fullscreen");
 }
 
 void Host::toggleMute() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DebugLog.h"
+#include "DesktopWindow.h"
 #include "FolderLock.h"
 #include "FrameOverlay.h"
 #include "Host.h"
@@ -24,7 +25,6 @@
 #include "ShotPlan.h"
 #include "StopSignals.h"
 #include "TouchScript.h"
-#include "WindowPlace.h"
 #include "WindowSession.h"
 #include "WindowSize.h"
 #include "bk/Renderer.h"
@@ -45,7 +45,11 @@ struct FileCloser {
 class Host {
 public:
     Host(const HostOptions& options, const HostSetup& setup)
-        : options_(options), setup_(setup), shots_(options.shots), session_(sessionSetup()) {}
+        : options_(options),
+          setup_(setup),
+          shots_(options.shots),
+          window_(options),
+          session_(sessionSetup()) {}
     ~Host() { shutDown(); }
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -58,13 +62,10 @@ private:
     int openOutputs();
     int lockDataFolder();
     void openDefaultLog();
-    int openDisplay();
     void planFrame();
     int openRenderer();
     void adoptRenderer();
     void decodeFirstPictures();
-    void fitDecorations();
-    void rememberWindowPlace();
     void setUpDirector();
     bool startGame();
     void minimalStartUp();
@@ -84,7 +85,6 @@ private:
     void changed(Lifecycle::Change change);  // the host's part of it
     void handleKey(const SDL_KeyboardEvent& key, bool down);
     void handleWindowEvent(const SDL_WindowEvent& event);
-    void toggleFullscreen();
     void toggleMute();
     Size visibleDesignSize() const;
 
@@ -112,11 +112,8 @@ private:
     std::unique_ptr<MessageFile> messages_;  // handed to the director
     std::string dataDir_;
     std::unique_ptr<FolderLock> folderLock_;
-    bool videoInit_ = false;
-    SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
-    bool decorationsFitted_ = false;
-    std::optional<WindowPlace> remembered_;  // where the window opened from window.json
-    PixelSize planned_;  // the window's size (or the offscreen frame's) before it opens
+    DesktopWindow window_;  // the display and the window's size and place
+    PixelSize planned_;     // the window's size (or the offscreen frame's) before it opens
     std::unique_ptr<TextureCache> earlyTextures_;  // the first scene's, until the renderer
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<bk::Application> app_;
