@@ -26,6 +26,7 @@
 #include "OutputFile.h"
 #include "PlatformAnswers.h"
 #include "QuietAudioLibrary.h"
+#include "RunOutputs.h"
 #include "SceneFit.h"
 #include "SceneRegistry.h"
 #include "StartupTimes.h"
@@ -107,63 +108,30 @@ int Host::run() {
 
 // --- set-up ----------------------------------------------------------------------------------
 
-// Every output is checked, its folder opened, before any is opened: an output over one of the
-// data folder's files would destroy it before it is read (--log .../settings.json empties the
-// settings), so none is opened while one names such a file.
-int Host::checkOutputs() {
-    std::string why;
-    const bk::Folder data = bk::Folder::open(dataDir_, why);  // none yet: nothing in it to keep
-    std::vector<std::pair<const char*, std::string>> streams = {
-        {"--log", options_.logFile},
-        {"--record", options_.recordFile},
-        {"--messages", options_.messagesFile}};
-    for (const auto& [option, path] : streams) {
-        if (!path.empty() && path != DebugLog::kStandardError)
-            outputs_.emplace(option, checkOutput(path, OutputKind::Stream, data));
-    }
-    for (const ShotRequest& shot : options_.shots) {
-        if (!shotOutputs_.count(shot.file))
-            shotOutputs_.emplace(shot.file, checkOutput(shot.file, OutputKind::Whole, data));
-    }
-    auto refused = [](const char* option, const Output& output) {
-        if (output.dataFile.empty()) return false;
-        sayError(std::string(option) + ": '" + output.path + "' is the data folder's " +
-                 output.dataFile + "; name another file");
-        return true;
-    };
-    for (const auto& [option, output] : outputs_)
-        if (refused(option.c_str(), output)) return kExitUsage;
-    for (const auto& [file, output] : shotOutputs_)
-        if (refused("--shot", output)) return kExitUsage;
-    return kExitOk;
-}
-
-// A stream output as checked, opened; null (and said) when it cannot be.
-FILE* Host::openStream(const char* option, OutputMode mode) {
-    std::string why;
-    FILE* file = openOutput(outputs_.at(option), mode, why);
-    if (!file)
-        sayError(std::string(option) + ": cannot write '" + outputs_.at(option).path + "' (" + why +
-                 ")");
-    return file;
-}
-
 int Host::openOutputs() {
     dataDir_ = options_.dataDir.empty()
                    ? defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
                    : options_.dataDir;
-    if (const int rc = checkOutputs(); rc != kExitOk) return rc;
+    if (const std::string refused = outputs_.check(options_, dataDir_); !refused.empty()) {
+        sayError(refused);
+        return kExitUsage;
+    }
+    // A stream output as checked, opened; null (and said) when it cannot be.
+    auto openStream = [this](const char* option, OutputMode mode) {
+        std::string error;
+        FILE* file = outputs_.openStream(option, mode, error);
+        if (!file) sayError(error);
+        return file;
+    };
     if (!options_.logFile.empty() && options_.logFile != DebugLog::kStandardError) {
         FILE* file = openStream("--log", OutputMode::Replace);
         if (!file) return kExitUsage;
         debugLog_.writeTo(file, options_.logFile);
         debugLog_.release(true);  // a file asked for keeps every line, a failed start's too
     }
-    for (const auto& [file, output] : shotOutputs_) {
-        if (!output.why.empty()) {
-            sayError("--shot: cannot write '" + file + "' (" + output.why + ")");
-            return kExitUsage;
-        }
+    if (const std::string unwritable = outputs_.unwritableShot(); !unwritable.empty()) {
+        sayError(unwritable);
+        return kExitUsage;
     }
     if (!options_.inputFile.empty()) {
         TouchScriptResult script = readTouchScript(options_.inputFile);

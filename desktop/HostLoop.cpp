@@ -117,7 +117,7 @@ void Host::writeShots(bool last) {
         const Size canvas = options_.headless ? Size{static_cast<float>(options_.width),
                                                      static_cast<float>(options_.height)}
                                               : Size{};
-        const Output& output = shotOutputs_.at(file);
+        const Output& output = outputs_.shot(file);
         std::string why;
         if (renderer_->savePng(output.folder, output.name, why, canvas)) {
             bk::log("host: frame %ld written to %s", frame_, file.c_str());

@@ -22,6 +22,7 @@
 #include "MessageFile.h"
 #include "MuteSwitch.h"
 #include "OutputFile.h"
+#include "RunOutputs.h"
 #include "ShotPlan.h"
 #include "StopSignals.h"
 #include "TouchScript.h"
@@ -57,8 +58,6 @@ public:
     int run();
 
 private:
-    int checkOutputs();
-    FILE* openStream(const char* option, OutputMode mode);
     int openOutputs();
     int lockDataFolder();
     void openDefaultLog();
@@ -102,10 +101,8 @@ private:
     long frame_ = 0;
     bool shotFailed_ = false;
 
-    // The outputs as checked at the start, by option (--log, --record, --messages) and by
-    // --shot file: each is written in the folder it was checked in.
-    std::map<std::string, Output> outputs_;
-    std::map<std::string, Output> shotOutputs_;
+    RunOutputs
+        outputs_;  // as checked at the start: each is written in the folder it was checked in
     DebugLog debugLog_;
     TouchScriptPlayer player_;
     std::unique_ptr<TouchScriptWriter> recorder_;
