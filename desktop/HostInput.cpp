@@ -78,16 +78,8 @@ WindowSession::Setup Host::sessionSetup() {
     setup.frame = [this] { return frame_; };
     setup.changed = [this](Lifecycle::Change change) { changed(change); };
     setup.touched = [this](const PointerTouch& touch) {
-        using Kind = TouchEvent::Kind;
-        TouchEvent event;
-        event.kind = touch.kind == PointerTouch::Kind::Down   ? Kind::Down
-                     : touch.kind == PointerTouch::Kind::Move ? Kind::Move
-                     : touch.kind == PointerTouch::Kind::Up   ? Kind::Up
-                                                              : Kind::Cancel;
-        event.id = touch.id;
-        event.x = touch.at.x;
-        event.y = touch.at.y;
-        deliver(event, Lifecycle::Cause::Window);
+        deliver(touchEventOf(touchPhaseOf(touch.kind), touch.id, touch.at),
+                Lifecycle::Cause::Window);
     };
     return setup;
 }

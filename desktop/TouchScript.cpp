@@ -237,4 +237,17 @@ TouchPhase touchPhaseOf(TouchEvent::Kind kind) {
     }
 }
 
+TouchEvent touchEventOf(TouchPhase phase, int id, Vec2 at) {
+    using Kind = TouchEvent::Kind;
+    TouchEvent event;
+    event.kind = phase == TouchPhase::Began   ? Kind::Down
+                 : phase == TouchPhase::Moved ? Kind::Move
+                 : phase == TouchPhase::Ended ? Kind::Up
+                                              : Kind::Cancel;
+    event.id = id;
+    event.x = at.x;
+    event.y = at.y;
+    return event;
+}
+
 }  // namespace bk::host
