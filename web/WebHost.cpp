@@ -139,7 +139,6 @@ void WebHost::setUpDirector(const WebOptions& options) {
 }
 
 void WebHost::frame() {
-    Director& director = Director::getInstance();
     const double now = emscripten_get_now();
     const float dt =
         std::clamp(static_cast<float>((now - lastTime_) / 1000.0), 0.0f, kMaxFrameTime);
