@@ -15,16 +15,19 @@
 #include <thread>
 #include <vector>
 
+#include "ContentFolder.h"
 #include "DemoScene.h"
 #include "DesktopServices.h"
 #include "FolderLock.h"
-#include "HostParts.h"
 #include "HostRun.h"
 #include "LateAudio.h"
-#include "MessageLog.h"
+#include "MessageFile.h"
 #include "MuteSwitch.h"
 #include "OutputFile.h"
+#include "PlatformAnswers.h"
 #include "QuietAudioLibrary.h"
+#include "RunOutputs.h"
+#include "SceneFit.h"
 #include "SceneRegistry.h"
 #include "StartupTimes.h"
 #include "TouchScript.h"
@@ -49,14 +52,8 @@ namespace {
 constexpr const char* kWindowTitle = "Brakkel";
 constexpr float kDesignWidth = 320, kDesignHeight = 480;
 constexpr float kContentScale = 2.0f;
-constexpr long kFramesToFitWindow = 120;
 // Threads decoding the first scene's pictures: the largest alone takes most of the time.
 constexpr unsigned kDecodeThreads = 3;
-
-bool isSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && value[0] != '\0';
-}
 
 std::string executableDir() {
     char* base = SDL_GetBasePath();  // needs no SDL_Init
@@ -77,7 +74,10 @@ int Host::run() {
     int rc = openOutputs();
     startupPhase("outputs and data folder");
     if (rc == kExitOk && !options_.headless) {
-        rc = openDisplay();
+        if (const std::string why = window_.openDisplay(); !why.empty()) {
+            sayError(why);
+            rc = kExitUsage;
+        }
         startupPhase("video init");
     }
     // The first scene is built before the renderer opens, and the pictures it shows decode on
@@ -108,63 +108,30 @@ int Host::run() {
 
 // --- set-up ----------------------------------------------------------------------------------
 
-// Every output is checked, its folder opened, before any is opened: an output over one of the
-// data folder's files would destroy it before it is read (--log .../settings.json empties the
-// settings), so none is opened while one names such a file.
-int Host::checkOutputs() {
-    std::string why;
-    const bk::Folder data = bk::Folder::open(dataDir_, why);  // none yet: nothing in it to keep
-    std::vector<std::pair<const char*, std::string>> streams = {
-        {"--log", options_.logFile},
-        {"--record", options_.recordFile},
-        {"--messages", options_.messagesFile}};
-    for (const auto& [option, path] : streams) {
-        if (!path.empty() && path != DebugLog::kStandardError)
-            outputs_.emplace(option, checkOutput(path, OutputKind::Stream, data));
-    }
-    for (const ShotRequest& shot : options_.shots) {
-        if (!shotOutputs_.count(shot.file))
-            shotOutputs_.emplace(shot.file, checkOutput(shot.file, OutputKind::Whole, data));
-    }
-    auto refused = [](const char* option, const Output& output) {
-        if (output.dataFile.empty()) return false;
-        sayError(std::string(option) + ": '" + output.path + "' is the data folder's " +
-                 output.dataFile + "; name another file");
-        return true;
-    };
-    for (const auto& [option, output] : outputs_)
-        if (refused(option.c_str(), output)) return kExitUsage;
-    for (const auto& [file, output] : shotOutputs_)
-        if (refused("--shot", output)) return kExitUsage;
-    return kExitOk;
-}
-
-// A stream output as checked, opened; null (and said) when it cannot be.
-FILE* Host::openStream(const char* option, OutputMode mode) {
-    std::string why;
-    FILE* file = openOutput(outputs_.at(option), mode, why);
-    if (!file)
-        sayError(std::string(option) + ": cannot write '" + outputs_.at(option).path + "' (" + why +
-                 ")");
-    return file;
-}
-
 int Host::openOutputs() {
     dataDir_ = options_.dataDir.empty()
                    ? defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
                    : options_.dataDir;
-    if (const int rc = checkOutputs(); rc != kExitOk) return rc;
+    if (const std::string refused = outputs_.check(options_, dataDir_); !refused.empty()) {
+        sayError(refused);
+        return kExitUsage;
+    }
+    // A stream output as checked, opened; null (and said) when it cannot be.
+    auto openStream = [this](const char* option, OutputMode mode) {
+        std::string error;
+        FILE* file = outputs_.openStream(option, mode, error);
+        if (!file) sayError(error);
+        return file;
+    };
     if (!options_.logFile.empty() && options_.logFile != DebugLog::kStandardError) {
         FILE* file = openStream("--log", OutputMode::Replace);
         if (!file) return kExitUsage;
         debugLog_.writeTo(file, options_.logFile);
         debugLog_.release(true);  // a file asked for keeps every line, a failed start's too
     }
-    for (const auto& [file, output] : shotOutputs_) {
-        if (!output.why.empty()) {
-            sayError("--shot: cannot write '" + file + "' (" + output.why + ")");
-            return kExitUsage;
-        }
+    if (const std::string unwritable = outputs_.unwritableShot(); !unwritable.empty()) {
+        sayError(unwritable);
+        return kExitUsage;
     }
     if (!options_.inputFile.empty()) {
         TouchScriptResult script = readTouchScript(options_.inputFile);
@@ -184,8 +151,8 @@ int Host::openOutputs() {
         messagesFile = openStream("--messages", OutputMode::Append);
         if (!messagesFile) return kExitUsage;
     }
-    messages_ = std::make_unique<MessageLog>([this] { return frame_; }, options_.messagesFile,
-                                             messagesFile);
+    messages_ = std::make_unique<MessageFile>([this] { return frame_; }, options_.messagesFile,
+                                              messagesFile);
 
     directorMade_ = true;
     FileUtils& files = Director::getInstance().files();
@@ -248,42 +215,10 @@ int Host::lockDataFolder() {
     return kExitOk;
 }
 
-int Host::openDisplay() {
-    const bool driverChosen = isSet("SDL_VIDEODRIVER");
-    if (!driverChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        sayError(
-            "no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run "
-            "without a window");
-        return kExitUsage;
-    }
-    // Touch screens give finger events; mouse events made from them would be a second finger.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        sayError(std::string("no display (") + SDL_GetError() +
-                 "); use --headless to run without a window");
-        return kExitUsage;
-    }
-    videoInit_ = true;
-    return kExitOk;
-}
-
 // The size the window opens at (or the offscreen frame's), known before either exists.
 void Host::planFrame() {
-    if (options_.headless) {
-        planned_ = {options_.width, options_.height};
-        return;
-    }
-    SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-    planned_ = chooseWindowSize(options_, usable.w, usable.h);
-    if (!options_.sizeGiven) {
-        remembered_ =
-            placeOnScreen(readWindowPlace(dataDir_), {usable.x, usable.y, usable.w, usable.h}, {});
-        if (remembered_) planned_ = {remembered_->width, remembered_->height};
-    }
-    usable_ = usable;
+    planned_ =
+        options_.headless ? PixelSize{options_.width, options_.height} : window_.plan(dataDir_);
 }
 
 int Host::openRenderer() {
@@ -313,7 +248,7 @@ int Host::openRenderer() {
                  "); use --headless to run without one");
         return kExitUsage;
     }
-    if (remembered_) SDL_SetWindowPosition(renderer_->window(), remembered_->x, remembered_->y);
+    window_.placeOpened(renderer_->window());
     return kExitOk;
 }
 
@@ -352,47 +287,6 @@ void Host::decodeFirstPictures() {
     earlyTextures_->decodeAhead(shown, std::min(cores - 1, kDecodeThreads));
 }
 
-// The usable area includes the window's title bar and frame, which are known only once the
-// window manager has framed the window: until then (a few frames) this is tried again.
-void Host::fitDecorations() {
-    if (decorationsFitted_) return;
-    if (options_.sizeGiven || usable_.w <= 0 || usable_.h <= 0 || frame_ > kFramesToFitWindow) {
-        decorationsFitted_ = true;
-        return;
-    }
-    SDL_Window* window = renderer_->window();
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
-        decorationsFitted_ = true;  // not supported here
-        return;
-    }
-    if (top + left + bottom + right == 0) return;  // not framed yet
-    decorationsFitted_ = true;
-    if (remembered_) {
-        // Wholly on the screen with its frame; too big with it, the default fit below.
-        const auto place = placeOnScreen(remembered_, {usable_.x, usable_.y, usable_.w, usable_.h},
-                                         {top, left, bottom, right});
-        if (place) {
-            // Set again once framed: some window managers put the frame, not the inside, where
-            // the window first asked to be.
-            int x = 0, y = 0;
-            SDL_GetWindowPosition(window, &x, &y);
-            if (x != place->x || y != place->y) SDL_SetWindowPosition(window, place->x, place->y);
-            return;
-        }
-    }
-    const PixelSize fit =
-        chooseWindowSize(options_, usable_.w - left - right, usable_.h - top - bottom);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    if (fit.width >= w && fit.height >= h) return;
-    bk::log("host: window %d x %d to fit the screen with its frame", fit.width, fit.height);
-    SDL_SetWindowSize(window, fit.width, fit.height);
-    // Centred with its frame, which SDL's own centring leaves out.
-    SDL_SetWindowPosition(window, usable_.x + left + (usable_.w - left - right - fit.width) / 2,
-                          usable_.y + top + (usable_.h - top - bottom - fit.height) / 2);
-}
-
 void Host::setUpDirector() {
     Director& director = Director::getInstance();
     // Until the renderer opens, the pictures the game loads wait in a cache of their own.
@@ -419,8 +313,8 @@ void Host::setUpDirector() {
     startupPhase("settings read");
     if (!options_.headless) {
         // Headless runs are tests: they never reach the player's pictures, clipboard or browser.
-        answers_.emplace(desktopServices(), readLinks(dataDir_), director.files().writablePath());
-        messages_->setAnswer([this](const bk::PlatformMessage& m) { answerPlatform(m); });
+        session_.answerThrough(*messages_, PlatformAnswers(desktopServices(), readLinks(dataDir_),
+                                                           director.files().writablePath()));
     }
     director.setPlatform(std::move(messages_));
 
@@ -476,15 +370,6 @@ bool Host::startGame() {
     return true;
 }
 
-void Host::answerPlatform(const bk::PlatformMessage& message) {
-    const auto note = answers_->answer(message);
-    if (!note) return;
-    const std::string text = noteText(*note, options_.language);
-    bk::log("host: note \"%s\"", text.c_str());
-    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-    note_.show(text, options_.language == "zh-Hans" ? "yh.ttf" : "ws.ttf", now);
-}
-
 // What the game's start-up does when there is no game to do it.
 void Host::minimalStartUp() {
     Director& director = Director::getInstance();
@@ -500,7 +385,7 @@ void Host::minimalStartUp() {
 // --- the end -------------------------------------------------------------------------------------
 
 int Host::finish() {
-    rememberWindowPlace();
+    if (!options_.headless && renderer_) window_.remember(renderer_->window(), dataDir_);
     int rc = kExitOk;
     Settings& settings = Director::getInstance().settings();
     if (!settings.flush()) {
@@ -520,26 +405,6 @@ int Host::finish() {
     return rc;
 }
 
-// The window's place as the player left it; a fullscreen, maximised or minimised window keeps
-// the place it had before. A window sized with --size is a one-off and leaves the file alone.
-void Host::rememberWindowPlace() {
-    if (options_.headless || options_.sizeGiven || dataDir_.empty() || !renderer_) return;
-    SDL_Window* window = renderer_->window();
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
-                 SDL_WINDOW_MINIMIZED))
-        return;
-    WindowPlace place;
-    SDL_GetWindowPosition(window, &place.x, &place.y);
-    SDL_GetWindowSize(window, &place.width, &place.height);
-    if (place.width <= 0 || place.height <= 0) return;
-    std::string why;
-    if (!writeWindowPlace(dataDir_, place, why)) {
-        bk::log("host: cannot write %s in %s (%s); the window's place is not remembered",
-                kWindowPlaceFile, dataDir_.c_str(), why.c_str());
-    }
-}
-
 // A recording, a message file or the log cut short by a write error (a full disk) is a failed
 // run.
 bool Host::reportOutputFailures() {
@@ -556,7 +421,7 @@ bool Host::reportOutputFailures() {
                  "); the recording is incomplete");
         ok = false;
     }
-    auto* messages = dynamic_cast<MessageLog*>(&Director::getInstance().platform());
+    auto* messages = dynamic_cast<MessageFile*>(&Director::getInstance().platform());
     if (messages && !messages->writeFailure().empty()) {
         sayError("--messages: cannot write '" + messages->path() + "' (" +
                  messages->writeFailure() + "); the file is incomplete");
@@ -575,7 +440,7 @@ void Host::shutDown() {
     folderLock_.reset();  // the settings are saved and closed
     renderer_.reset();
     earlyTextures_.reset();  // a window that never opened: its decodes ahead end here
-    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    window_.closeDisplay();
     SDL_Quit();
     debugLog_.close();
 }

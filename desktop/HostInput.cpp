@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "HostKeys.h"
 #include "HostRun.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
@@ -39,21 +40,21 @@ void Host::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
     now.frame = frame_;
     switch (event.kind) {
         case TouchEvent::Kind::Background:
-            apply(lifecycle_.background(cause));
+            session_.background(cause);
             return;
         case TouchEvent::Kind::Foreground:
-            apply(lifecycle_.foreground(cause));
+            session_.foreground(cause);
             return;
         case TouchEvent::Kind::Quit:
             if (recorder_) recorder_->write(now);
             return;
         case TouchEvent::Kind::Pause:
-            apply(lifecycle_.toggle());
+            session_.togglePause();
             return;
         case TouchEvent::Kind::Down:
             // A tap ends the pause key's pause; the game never sees it.
-            if (lifecycle_.pausedByKey()) {
-                apply(lifecycle_.toggle());
+            if (session_.lifecycle().pausedByKey()) {
+                session_.togglePause();
                 return;
             }
             [[fallthrough]];
@@ -64,60 +65,54 @@ void Host::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
     }
 }
 
-void Host::liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint) {
-    TouchEvent event;
-    event.kind = kind;
-    event.id = id;
-    event.x = designPoint.x;
-    event.y = designPoint.y;
-    deliver(event, Lifecycle::Cause::Window);
+// What the session leaves to the desktop: the pointers' touches go where the script's and the
+// bot's go, and a change of the lifecycle is recorded and reaches the app (or, with no game, the
+// director and the audio).
+WindowSession::Setup Host::sessionSetup() {
+    WindowSession::Setup setup;
+    setup.logName = "host";
+    setup.language = options_.language;
+    setup.now = [] {
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    };
+    setup.frame = [this] { return frame_; };
+    setup.changed = [this](Lifecycle::Change change) { changed(change); };
+    setup.touched = [this](const PointerTouch& touch) {
+        deliver(touchEventOf(touchPhaseOf(touch.kind), touch.id, touch.at),
+                Lifecycle::Cause::Window);
+    };
+    return setup;
 }
 
-void Host::apply(Lifecycle::Change change) {
-    if (change == Lifecycle::Change::None) return;
+void Host::changed(Lifecycle::Change change) {
     Director& director = Director::getInstance();
     TouchEvent event;
     event.frame = frame_;
-    if (change == Lifecycle::Change::ToBackground) {
-        pointers_.cancelAll();  // a phone takes every finger away
-        event.kind = TouchEvent::Kind::Background;
-        if (recorder_) recorder_->write(event);
-        bk::log("host: frame %ld: to the background", frame_);
-        if (app_) {
+    const bool away = change == Lifecycle::Change::ToBackground;
+    event.kind = away ? TouchEvent::Kind::Background : TouchEvent::Kind::Foreground;
+    if (recorder_) recorder_->write(event);
+    if (app_) {
+        if (away) {
             app_->applicationDidEnterBackground();
         } else {
-            director.stopAnimation();
-            director.audio().pauseAll();
-        }
-    } else {
-        event.kind = TouchEvent::Kind::Foreground;
-        if (recorder_) recorder_->write(event);
-        bk::log("host: frame %ld: back to the foreground", frame_);
-        if (app_) {
             app_->applicationWillEnterForeground();
-        } else {
-            director.startAnimation();
-            director.audio().resumeAll();
         }
+    } else if (away) {
+        director.stopAnimation();
+        director.audio().pauseAll();
+    } else {
+        director.startAnimation();
+        director.audio().resumeAll();
     }
 }
 
-PointerTouches::View Host::pointerView() const {
-    return {renderer_->window(), sceneFit_.layout(), sceneFit_.fit(),
-            Director::getInstance().getDesignResolutionSize().width};
-}
-
 bool Host::pollWindow() {
-    fitDecorations();
-    followWindowShape();
+    window_.fitDecorations(renderer_->window(), frame_);
+    session_.follow(*renderer_);
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (lifecycle_.pausedByKey() && PointerTouches::isPress(e)) {
-            apply(lifecycle_.toggle());  // the tap that ends the pause is not the game's
-            continue;
-        }
-        if (pointers_.handle(e, pointerView(), lifecycle_.inBackground())) continue;
+        if (session_.handle(e, renderer_->window())) continue;
         switch (e.type) {
             case SDL_QUIT:
                 quit = true;
@@ -143,17 +138,16 @@ void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
     if (down) {
         switch (hostKeyFor(code, (key.keysym.mod & KMOD_ALT) != 0)) {
             case HostKey::Pause:
-                apply(lifecycle_.toggle());
+                session_.togglePause();
                 return;
             case HostKey::Fullscreen:
-                toggleFullscreen();
+                DesktopWindow::toggleFullscreen(renderer_->window());
                 return;
             case HostKey::Mute:
                 toggleMute();
                 return;
             case HostKey::Overlay:
-                overlayShown_ = !overlayShown_;
-                overlayFrames_ = 0;
+                overlay_.toggle();
                 return;
             case HostKey::None:
                 break;
@@ -164,36 +158,19 @@ void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
 void Host::handleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            followWindowShape();
+            session_.follow(*renderer_);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            apply(lifecycle_.background(Lifecycle::Cause::Window));
+            session_.background(Lifecycle::Cause::Window);
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            apply(lifecycle_.foreground(Lifecycle::Cause::Window));
+            session_.foreground(Lifecycle::Cause::Window);
             break;
         default:
             break;
     }
-}
-
-void Host::followWindowShape() {
-    int w = 0, h = 0;
-    SDL_GetWindowSizeInPixels(renderer_->window(), &w, &h);
-    sceneFit_.follow({static_cast<float>(w), static_cast<float>(h)}, Director::getInstance(),
-                     *renderer_);
-}
-
-void Host::toggleFullscreen() {
-    SDL_Window* window = renderer_->window();
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        bk::log("host: cannot change fullscreen (%s)", SDL_GetError());
-        return;
-    }
-    bk::log("host: %s", full ? "windowed" : "fullscreen");
 }
 
 void Host::toggleMute() {

@@ -10,7 +10,6 @@
 #include "StartupTimes.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
-#include "bk/Scene.h"
 
 namespace bk::host {
 
@@ -80,19 +79,19 @@ void Host::loop() {
         }
         previous = start;
         if (frame_ == 0) returnFreedMemory(true);
-        director.mainLoop(dt);
+        session_.update(dt);
         logAudio();
-        if (!options_.headless) followWindowShape();
+        if (!options_.headless) session_.follow(*renderer_);
 
         const bool last =
             quit || director.isEnded() || (options_.frames > 0 && frame_ + 1 >= options_.frames);
         if (shouldDraw(shots_.due(frame_, last))) {
-            renderer_->beginFrame();
-            director.drawScene(*renderer_);
-            drawPauseAndNote();
-            if (overlayShown_) drawOverlay(Clock::now() - start);
-            writeShots(last);  // before the present, after which a window's pixels are gone
-            renderer_->endFrame();
+            session_.draw(*renderer_, visibleDesignSize(), [&] {
+                if (overlay_.shown())
+                    overlay_.draw(*renderer_, session_.sceneFit().layout(),
+                                  director.getDesignResolutionSize().width, Clock::now() - start);
+                writeShots(last);  // before the present, after which a window's pixels are gone
+            });
         }
         if (frame_ == 0) {
             returnFreedMemory(false);
@@ -118,7 +117,7 @@ void Host::writeShots(bool last) {
         const Size canvas = options_.headless ? Size{static_cast<float>(options_.width),
                                                      static_cast<float>(options_.height)}
                                               : Size{};
-        const Output& output = shotOutputs_.at(file);
+        const Output& output = outputs_.shot(file);
         std::string why;
         if (renderer_->savePng(output.folder, output.name, why, canvas)) {
             bk::log("host: frame %ld written to %s", frame_, file.c_str());
@@ -153,67 +152,13 @@ void Host::pace(Clock::time_point frameStart) const {
     if (Clock::now() < due) std::this_thread::sleep_until(due);
 }
 
-namespace {
-int countNodes(const Node& node) {
-    int count = 1;
-    for (const Ref<Node>& child : node.getChildren()) count += countNodes(*child);
-    return count;
-}
-}  // namespace
-
 // The frame drawn, in design points. Headless, the window is the offscreen frame itself.
 Size Host::visibleDesignSize() const {
     const float designWidth = Director::getInstance().getDesignResolutionSize().width;
-    if (!options_.headless) return sceneFit_.layoutInPoints(designWidth);
+    if (!options_.headless) return session_.visibleInPoints();
     const Size frame = renderer_->pixelSize();
     if (frame.width <= 0 || designWidth <= 0) return {0, 0};
     return {designWidth, frame.height * designWidth / frame.width};
-}
-
-void Host::drawPauseAndNote() {
-    const Size visible = visibleDesignSize();
-    if (visible.width <= 0) return;
-    if (lifecycle_.pausedInSight()) pausedFrame_.draw(*renderer_, visible, options_.language);
-    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-    if (note_.showing(now)) note_.draw(*renderer_, visible, now);
-}
-
-// Frames per second and work per frame averaged over half a second, the draw calls of the last
-// frame, and the nodes of the scene shown.
-void Host::drawOverlay(Clock::duration frameTime) {
-    Director& director = Director::getInstance();
-    const Clock::time_point now = Clock::now();
-    if (overlayFrames_ == 0) {
-        overlaySince_ = now;
-        overlayWork_ = {};
-    }
-    ++overlayFrames_;
-    overlayWork_ += frameTime;
-    const double seconds = std::chrono::duration<double>(now - overlaySince_).count();
-    if (!overlay_ || seconds >= 0.5) {
-        const double fps = seconds > 0 ? (overlayFrames_ - 1) / seconds : 0;
-        const double ms =
-            std::chrono::duration<double, std::milli>(overlayWork_).count() / overlayFrames_;
-        const Scene* scene = director.sceneToDraw();
-        char text[160];
-        std::snprintf(text, sizeof text, "%.0f fps\n%.1f ms a frame\n%d draw calls\n%d nodes", fps,
-                      ms, renderer_->lastFrameStats().drawCalls, scene ? countNodes(*scene) : 0);
-        overlay_ = LabelSystem::create(text, 12, {}, TextHAlignment::Left);
-        if (overlay_) overlay_->setAnchorPoint({0, 1});
-        overlayFrames_ = 1;
-        overlaySince_ = now;
-        overlayWork_ = {};
-    }
-    if (!overlay_) return;
-    const Size layout = sceneFit_.layout();
-    const float canvas = layout.width / director.getDesignResolutionSize().width;
-    const Size size = overlay_->getContentSize();
-    const float top = layout.height / canvas - 4;
-    renderer_->fillRect(AffineTransform::identity(),
-                        {2, top - size.height - 2, size.width + 4, size.height + 4},
-                        Color4B(0, 0, 0, 170));
-    overlay_->setPosition({4, top});
-    overlay_->visit(*renderer_, AffineTransform::identity(), 255, Color3B::white());
 }
 
 }  // namespace bk::host

@@ -1,7 +1,9 @@
 #pragma once
 // The host's run, shared by its sources: Host.cpp sets up and shuts down, HostLoop.cpp runs the
 // frames (shots, the audio log, pacing, the F3 overlay), HostInput.cpp turns the touch script,
-// the mouse, fingers, keys and window events into touches and lifecycle changes.
+// the bot, keys and window events into touches and lifecycle changes. What a window session
+// does on every host (the lifecycle, the pause, the pointers, the fit, the notes) is the
+// WindowSession's.
 #include <SDL.h>
 
 #include <chrono>
@@ -12,24 +14,21 @@
 #include <string>
 
 #include "DebugLog.h"
+#include "DesktopWindow.h"
 #include "FolderLock.h"
+#include "FrameOverlay.h"
 #include "Host.h"
-#include "HostParts.h"
 #include "LateAudio.h"
-#include "MessageLog.h"
+#include "MessageFile.h"
 #include "MuteSwitch.h"
-#include "NoteOverlay.h"
 #include "OutputFile.h"
-#include "PausedFrame.h"
-#include "PlatformAnswers.h"
-#include "PointerTouches.h"
-#include "SceneFit.h"
+#include "RunOutputs.h"
+#include "ShotPlan.h"
 #include "StopSignals.h"
 #include "TouchScript.h"
-#include "WindowPlace.h"
-#include "bk/Label.h"
+#include "WindowSession.h"
+#include "WindowSize.h"
 #include "bk/Renderer.h"
-#include "bk/Scene.h"
 #include "bk/Texture.h"
 
 namespace bk::host {
@@ -47,7 +46,11 @@ struct FileCloser {
 class Host {
 public:
     Host(const HostOptions& options, const HostSetup& setup)
-        : options_(options), setup_(setup), shots_(options.shots) {}
+        : options_(options),
+          setup_(setup),
+          shots_(options.shots),
+          window_(options),
+          session_(sessionSetup()) {}
     ~Host() { shutDown(); }
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -55,18 +58,13 @@ public:
     int run();
 
 private:
-    int checkOutputs();
-    FILE* openStream(const char* option, OutputMode mode);
     int openOutputs();
     int lockDataFolder();
     void openDefaultLog();
-    int openDisplay();
     void planFrame();
     int openRenderer();
     void adoptRenderer();
     void decodeFirstPictures();
-    void fitDecorations();
-    void rememberWindowPlace();
     void setUpDirector();
     bool startGame();
     void minimalStartUp();
@@ -82,18 +80,12 @@ private:
     // --autoplay: the bot's touches of this frame; the player's first touch or key takes over.
     void playAutoplay();
     void handBack(const char* what);
-    void liveTouch(TouchEvent::Kind kind, int id, Vec2 designPoint);
-    void apply(Lifecycle::Change change);
-    PointerTouches::View pointerView() const;
+    WindowSession::Setup sessionSetup();
+    void changed(Lifecycle::Change change);  // the host's part of it
     void handleKey(const SDL_KeyboardEvent& key, bool down);
     void handleWindowEvent(const SDL_WindowEvent& event);
-    void followWindowShape();
-    void toggleFullscreen();
     void toggleMute();
-    void drawOverlay(Clock::duration frameTime);
-    void answerPlatform(const bk::PlatformMessage& message);
     Size visibleDesignSize() const;
-    void drawPauseAndNote();  // the host's own layers over the scene
 
     bool shouldDraw(bool shotDue) const;
     void writeShots(bool last);
@@ -109,21 +101,16 @@ private:
     long frame_ = 0;
     bool shotFailed_ = false;
 
-    // The outputs as checked at the start, by option (--log, --record, --messages) and by
-    // --shot file: each is written in the folder it was checked in.
-    std::map<std::string, Output> outputs_;
-    std::map<std::string, Output> shotOutputs_;
+    RunOutputs
+        outputs_;  // as checked at the start: each is written in the folder it was checked in
     DebugLog debugLog_;
     TouchScriptPlayer player_;
     std::unique_ptr<TouchScriptWriter> recorder_;
-    std::unique_ptr<MessageLog> messages_;  // handed to the director
+    std::unique_ptr<MessageFile> messages_;  // handed to the director
     std::string dataDir_;
     std::unique_ptr<FolderLock> folderLock_;
-    bool videoInit_ = false;
-    SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
-    bool decorationsFitted_ = false;
-    std::optional<WindowPlace> remembered_;  // where the window opened from window.json
-    PixelSize planned_;  // the window's size (or the offscreen frame's) before it opens
+    DesktopWindow window_;  // the display and the window's size and place
+    PixelSize planned_;     // the window's size (or the offscreen frame's) before it opens
     std::unique_ptr<TextureCache> earlyTextures_;  // the first scene's, until the renderer
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<bk::Application> app_;
@@ -131,20 +118,10 @@ private:
     std::size_t audioCallsLogged_ = 0;
     DrawPolicy drawPolicy_ = DrawPolicy::EveryFrame;
 
-    Lifecycle lifecycle_;
-    PointerTouches pointers_{
-        [this](TouchEvent::Kind kind, int id, Vec2 at) { liveTouch(kind, id, at); }};
-    SceneFit sceneFit_;               // the running scene shown in the window
-    MuteSwitch* mute_ = nullptr;      // owned by the director
-    LateAudio* lateAudio_ = nullptr;  // owned by the director, behind mute_
-    bool overlayShown_ = false;
-    Ref<LabelSystem> overlay_;
-    Clock::duration overlayWork_{};
-    Clock::time_point overlaySince_{};
-    int overlayFrames_ = 0;
-    std::optional<PlatformAnswers> answers_;  // in a window: the app's half of the messages
-    NoteOverlay note_;                        // what the last answer did
-    PausedFrame pausedFrame_;                 // over the frozen scene while paused in sight
+    WindowSession session_;                   // the lifecycle, pause, pointers, fit and notes
+    MuteSwitch* mute_ = nullptr;              // owned by the director
+    LateAudio* lateAudio_ = nullptr;          // owned by the director, behind mute_
+    FrameOverlay overlay_;                    // F3
     std::unique_ptr<Autoplayer> autoplayer_;  // while the bot plays
     bool directorMade_ = false;
     bool shutDown_ = false;

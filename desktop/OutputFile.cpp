@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "DebugLog.h"
 #include "FolderLock.h"
@@ -195,6 +197,19 @@ FILE* openOutput(const Output& output, OutputMode mode, std::string& why) {
 
 FILE* openOutput(const std::string& path, OutputMode mode, std::string& why) {
     return openOutput(checkOutput(path, OutputKind::Stream, bk::Folder()), mode, why);
+}
+
+std::string whyFolderUnwritable(const std::string& dir) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return "not a folder";
+    std::string probe = dir;
+    if (!probe.empty() && probe.back() != '/') probe += '/';
+    probe += ".brakkel-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 }  // namespace bk::host

@@ -57,4 +57,10 @@ FILE* openOutput(const Output& output, OutputMode mode, std::string& why);
 // Checks and opens `path` with no data folder to keep out.
 FILE* openOutput(const std::string& path, OutputMode mode, std::string& why);
 
+// The one rule for paths the host writes: a path named on the command line that cannot be
+// written stops the run before it starts. This says why a folder cannot be ("" when it can),
+// creating nothing that stays: it must exist and take a new file (a probe file is made and
+// removed). Outputs are checked by checkOutput.
+std::string whyFolderUnwritable(const std::string& dir);
+
 }  // namespace bk::host

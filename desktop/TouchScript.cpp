@@ -224,4 +224,30 @@ std::vector<TouchEvent> TouchScriptPlayer::eventsFor(long frame) {
     return due;
 }
 
+TouchPhase touchPhaseOf(TouchEvent::Kind kind) {
+    switch (kind) {
+        case TouchEvent::Kind::Move:
+            return TouchPhase::Moved;
+        case TouchEvent::Kind::Up:
+            return TouchPhase::Ended;
+        case TouchEvent::Kind::Cancel:
+            return TouchPhase::Cancelled;
+        default:
+            return TouchPhase::Began;
+    }
+}
+
+TouchEvent touchEventOf(TouchPhase phase, int id, Vec2 at) {
+    using Kind = TouchEvent::Kind;
+    TouchEvent event;
+    event.kind = phase == TouchPhase::Began   ? Kind::Down
+                 : phase == TouchPhase::Moved ? Kind::Move
+                 : phase == TouchPhase::Ended ? Kind::Up
+                                              : Kind::Cancel;
+    event.id = id;
+    event.x = at.x;
+    event.y = at.y;
+    return event;
+}
+
 }  // namespace bk::host

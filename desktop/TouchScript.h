@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bk/EventDispatcher.h"
+#include "bk/Geometry.h"
+
 namespace bk::host {
 
 struct TouchEvent {
@@ -34,6 +37,9 @@ struct TouchEvent {
 };
 
 const char* kindName(TouchEvent::Kind kind);
+TouchPhase touchPhaseOf(TouchEvent::Kind kind);  // for touch kinds only
+// A touch of the window or the bot as a script's event (of frame 0).
+TouchEvent touchEventOf(TouchPhase phase, int id, Vec2 at);
 
 struct TouchScriptResult {
     std::vector<TouchEvent> events;

@@ -31,19 +31,9 @@ public:
 private:
     static std::vector<bk::host::TouchEvent> events(
         const std::vector<autoplay::TouchOut>& touches) {
-        using Kind = bk::host::TouchEvent::Kind;
         std::vector<bk::host::TouchEvent> out;
-        for (const autoplay::TouchOut& t : touches) {
-            bk::host::TouchEvent e;
-            e.kind = t.phase == bk::TouchPhase::Began   ? Kind::Down
-                     : t.phase == bk::TouchPhase::Moved ? Kind::Move
-                     : t.phase == bk::TouchPhase::Ended ? Kind::Up
-                                                        : Kind::Cancel;
-            e.id = t.id;
-            e.x = t.at.x;
-            e.y = t.at.y;
-            out.push_back(e);
-        }
+        for (const autoplay::TouchOut& t : touches)
+            out.push_back(bk::host::touchEventOf(t.phase, t.id, t.at));
         return out;
     }
     autoplay::Player player_;

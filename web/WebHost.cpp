@@ -12,18 +12,16 @@
 
 #include "AppDelegate.h"
 #include "GameScenes.h"
-#include "HostParts.h"
-#include "NoteOverlay.h"
-#include "PausedFrame.h"
+#include "HostKeys.h"
+#include "MessageLog.h"
 #include "PlatformAnswers.h"
-#include "PointerTouches.h"
 #include "RegisterGameScenes.h"
 #include "SceneFit.h"
 #include "SceneRegistry.h"
 #include "SceneSwitch.h"
-#include "WebMessages.h"
 #include "WebOptions.h"
 #include "WebPage.h"
+#include "WindowSession.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
@@ -41,39 +39,32 @@ constexpr const char* kLinksDir = "/links";  // the page puts the site's links.j
 constexpr float kMaxFrameTime = 0.25f;
 
 using host::Lifecycle;
-using host::TouchEvent;
+
+double nowSeconds() {
+    return emscripten_get_now() / 1000;
+}
 
 class WebHost {
 public:
     bool start(const WebOptions& options);
     void frame();
     void pageShown(bool visible);
+    void showNote(host::Note note) {
+        if (session_) session_->showNote(note);
+    }
+    void switchScene(const std::string& name);
 
 private:
     void setUpDirector(const WebOptions& options);
     void pollEvents();
     void followCanvasShape();
-    void apply(Lifecycle::Change change);
-
-public:
-    void showNote(host::Note note);
-    void switchScene(const std::string& name);
-
-private:
-    void drawPauseAndNote();
+    void changed(Lifecycle::Change change);  // the page's part of it
 
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AppDelegate> app_;
     long frame_ = 0;
     double lastTime_ = 0;
-    Lifecycle lifecycle_;
-    host::PointerTouches pointers_{[](TouchEvent::Kind kind, int id, Vec2 at) {
-        Director::getInstance().queueTouch(host::touchPhaseOf(kind), id, at);
-    }};
-    host::SceneFit sceneFit_;
-    host::NoteOverlay note_;
-    host::PausedFrame pausedFrame_;
-    std::string language_ = "en";
+    std::unique_ptr<host::WindowSession> session_;
     SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
                                  bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
                                  app_->switchToScene(name);
@@ -81,6 +72,14 @@ private:
 };
 
 bool WebHost::start(const WebOptions& options) {
+    host::WindowSession::Setup setup;
+    setup.logName = "web";
+    setup.language = options.language;
+    setup.pictureFolder = "Downloads";
+    setup.now = nowSeconds;
+    setup.frame = [this] { return frame_; };
+    setup.changed = [this](Lifecycle::Change change) { changed(change); };
+    session_ = std::make_unique<host::WindowSession>(std::move(setup));
     // A touch screen gives finger events; mouse events made from them would be a second finger.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -125,14 +124,13 @@ void WebHost::setUpDirector(const WebOptions& options) {
         return openInNewTab(address) ? std::string() : std::string("the new tab was blocked");
     };
     // The site may set the store and social addresses in a links.json beside the page.
-    host::PlatformAnswers answers(std::move(services), host::readLinks(kLinksDir),
-                                  director.files().writablePath());
-    director.setPlatform(
-        std::make_unique<WebMessages>([this] { return frame_; }, std::move(answers),
-                                      [this](host::Note note) { showNote(note); }));
+    auto messages = std::make_unique<host::MessageLog>([this] { return frame_; });
+    session_->answerThrough(*messages,
+                            host::PlatformAnswers(std::move(services), host::readLinks(kLinksDir),
+                                                  director.files().writablePath()));
+    director.setPlatform(std::move(messages));
     Device& device = director.device();
     device.language = options.language;
-    language_ = options.language;
     device.platform = "web";
     director.setAudio(createSdlAudio([](const std::string& file) {
         Director* d = Director::instanceIfAlive();
@@ -141,7 +139,6 @@ void WebHost::setUpDirector(const WebOptions& options) {
 }
 
 void WebHost::frame() {
-    Director& director = Director::getInstance();
     const double now = emscripten_get_now();
     const float dt =
         std::clamp(static_cast<float>((now - lastTime_) / 1000.0), 0.0f, kMaxFrameTime);
@@ -149,19 +146,10 @@ void WebHost::frame() {
     followCanvasShape();
     pollEvents();
     sceneSwitch_.poll();
-    director.mainLoop(dt);
-    renderer_->beginFrame();
-    director.drawScene(*renderer_);
-    drawPauseAndNote();
-    renderer_->endFrame();
+    session_->update(dt);
+    session_->draw(*renderer_, session_->visibleInPoints());
     if (frame_ == 0) pageStarted();
     ++frame_;
-}
-
-void WebHost::showNote(host::Note note) {
-    const std::string text = host::noteText(note, language_, "Downloads");
-    bk::log("web: note \"%s\"", text.c_str());
-    note_.show(text, language_ == "zh-Hans" ? "yh.ttf" : "ws.ttf", emscripten_get_now() / 1000);
 }
 
 void WebHost::switchScene(const std::string& name) {
@@ -170,15 +158,6 @@ void WebHost::switchScene(const std::string& name) {
         return;
     }
     if (!sceneSwitch_.request(name)) bk::log("web: the scene %s waits for its files", name.c_str());
-}
-
-void WebHost::drawPauseAndNote() {
-    const double now = emscripten_get_now() / 1000;
-    const Size visible =
-        sceneFit_.layoutInPoints(Director::getInstance().getDesignResolutionSize().width);
-    if (visible.width <= 0) return;
-    if (lifecycle_.pausedInSight()) pausedFrame_.draw(*renderer_, visible, language_);
-    if (note_.showing(now)) note_.draw(*renderer_, visible, now);
 }
 
 // The page sizes the canvas; the window follows it, and the scene shows fitted (SceneFit).
@@ -191,45 +170,36 @@ void WebHost::followCanvasShape() {
         SDL_SetWindowSize(renderer_->window(), static_cast<int>(css.width),
                           static_cast<int>(css.height));
     }
-    int pw = 0, ph = 0;
-    SDL_GetWindowSizeInPixels(renderer_->window(), &pw, &ph);
-    sceneFit_.follow({static_cast<float>(pw), static_cast<float>(ph)}, Director::getInstance(),
-                     *renderer_);
+    session_->follow(*renderer_);
 }
 
 void WebHost::pollEvents() {
-    const host::PointerTouches::View view{renderer_->window(), sceneFit_.layout(), sceneFit_.fit(),
-                                          Director::getInstance().getDesignResolutionSize().width};
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (lifecycle_.pausedByKey() && host::PointerTouches::isPress(e)) {
-            apply(lifecycle_.toggle());  // the tap that ends the pause is not the game's
-            continue;
-        }
-        if (pointers_.handle(e, view, lifecycle_.inBackground())) continue;
+        if (session_->handle(e, renderer_->window())) continue;
         // Escape or P pause and resume, as on the desktop; the browser keeps its other keys.
         if (e.type == SDL_KEYDOWN && !e.key.repeat &&
             host::hostKeyFor(e.key.keysym.sym, false) == host::HostKey::Pause) {
-            apply(lifecycle_.toggle());
+            session_->togglePause();
         }
     }
 }
 
 void WebHost::pageShown(bool visible) {
-    apply(visible ? lifecycle_.foreground(Lifecycle::Cause::Window)
-                  : lifecycle_.background(Lifecycle::Cause::Window));
+    if (visible) {
+        session_->foreground(Lifecycle::Cause::Window);
+    } else {
+        session_->background(Lifecycle::Cause::Window);
+    }
 }
 
-void WebHost::apply(Lifecycle::Change change) {
-    if (change == Lifecycle::Change::None || !app_) return;
+void WebHost::changed(Lifecycle::Change change) {
+    if (!app_) return;
     if (change == Lifecycle::Change::ToBackground) {
-        pointers_.cancelAll();  // a phone takes every finger away
-        bk::log("web: frame %ld: to the background", frame_);
         app_->applicationDidEnterBackground();
         // A hidden page may never be shown again: what the game holds is saved now.
         Director::getInstance().settings().flush();
     } else {
-        bk::log("web: frame %ld: back to the foreground", frame_);
         app_->applicationWillEnterForeground();
         lastTime_ = emscripten_get_now();  // no jump over the time away
     }

@@ -2,10 +2,15 @@
 // background and foreground, and the scene registry.
 #include <gtest/gtest.h>
 
-#include "HostParts.h"
+#include "ContentFolder.h"
+#include "FingerIds.h"
+#include "Lifecycle.h"
 #include "MessageLog.h"
 #include "OutputFile.h"
+#include "PointerTouches.h"
 #include "SceneRegistry.h"
+#include "ShotPlan.h"
+#include "WindowSize.h"
 #include "engine/files_test_util.h"
 
 namespace bk::host {

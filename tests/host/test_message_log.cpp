@@ -7,7 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "MessageLog.h"
+#include "MessageFile.h"
 #include "bk/Log.h"
 
 namespace bk::host {
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(MessageLogTest, WritesOneJsonLinePerMessageWithTheFrame) {
-    MessageLog messages([this] { return frame_; }, path_.string());
+    MessageFile messages([this] { return frame_; }, path_.string());
     ASSERT_TRUE(messages.writesFile());
     frame_ = 812;
     messages.send("popShare", {{"score", "12"}, {"dir", "/tmp/share"}});
@@ -62,7 +62,7 @@ TEST_F(MessageLogTest, WritesOneJsonLinePerMessageWithTheFrame) {
 
 TEST_F(MessageLogTest, AppendsToAnExistingFile) {
     { std::ofstream(path_) << "{\"frame\": 1, \"message\": \"old\"}\n"; }
-    MessageLog messages([] { return 5L; }, path_.string());
+    MessageFile messages([] { return 5L; }, path_.string());
     messages.send("new");
     EXPECT_EQ(fileLines(), (std::vector<std::string>{R"({"frame": 1, "message": "old"})",
                                                      R"({"frame": 5, "message": "new"})"}));
@@ -75,7 +75,7 @@ TEST_F(MessageLogTest, EscapesTextsSoEachLineIsValidJson) {
                                                     {"ctrl", std::string("\x01", 1)},
                                                     {"utf8", "\xe4\xbd\xa0\xe5\xa5\xbd"},
                                                     {"broken", "\xff\xfe"}}};
-    const std::string line = MessageLog::formatLine(3, message);
+    const std::string line = MessageFile::formatLine(3, message);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_NE(line.find(R"("message": "say \"hi\"")"), std::string::npos) << line;
     EXPECT_NE(line.find(R"("quote\"key": "back\\slash")"), std::string::npos) << line;
@@ -91,14 +91,14 @@ TEST_F(MessageLogTest, EscapesTextsSoEachLineIsValidJson) {
 }
 
 TEST_F(MessageLogTest, WithoutAFileMessagesStillReachTheLog) {
-    MessageLog messages([] { return 0L; });
+    MessageFile messages([] { return 0L; });
     EXPECT_FALSE(messages.writesFile());
     messages.send("popShare", {{"score", "1"}});
     EXPECT_EQ(logged_, (std::vector<std::string>{R"(message popShare {"score": "1"})"}));
 }
 
 TEST_F(MessageLogTest, UnwritableFileIsLoggedOnceAndMessagesStillLogged) {
-    MessageLog messages([] { return 0L; }, "/nonexistent/dir/m.jsonl");
+    MessageFile messages([] { return 0L; }, "/nonexistent/dir/m.jsonl");
     EXPECT_FALSE(messages.writesFile());
     ASSERT_EQ(logged_.size(), 1u);
     EXPECT_NE(logged_[0].find("/nonexistent/dir/m.jsonl"), std::string::npos);
@@ -108,7 +108,7 @@ TEST_F(MessageLogTest, UnwritableFileIsLoggedOnceAndMessagesStillLogged) {
 
 TEST_F(MessageLogTest, AFailedWriteIsToldOnceAndKeptForTheHost) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    MessageLog messages([] { return 0L; }, "/dev/full");
+    MessageFile messages([] { return 0L; }, "/dev/full");
     EXPECT_TRUE(messages.writesFile());
     EXPECT_TRUE(messages.writeFailure().empty());
     messages.send("showAd");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DesktopServices.h"
+#include "MessageLog.h"
 #include "PlatformAnswers.h"
 #include "engine/files_test_util.h"
 #include "reliability/Processes.h"
@@ -136,6 +137,47 @@ TEST(PlatformAnswers, ALinkAtTheSharedPictureIsNotFollowed) {
     const std::string why = keepPictureIn(dir / "Pictures", dir / "share.jpg", 1798000000);
     EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
     EXPECT_TRUE(bk::testing::listFolder(dir / "Pictures").empty());
+}
+
+TEST(PlatformAnswers, OnlyTheWritableFoldersSharePictureIsOffered) {
+    auto share = [](const std::string& dir) {
+        return bk::PlatformMessage{"popShare", bk::MessageParams{{"dir", dir}, {"score", "3"}}};
+    };
+    EXPECT_EQ(bk::host::sharedPictureOf(share("/data/share.jpg"), "/data"), "/data/share.jpg");
+    EXPECT_EQ(bk::host::sharedPictureOf(share("/data/share.jpg"), "/data/"), "/data/share.jpg");
+    EXPECT_FALSE(bk::host::sharedPictureOf(share("/data/settings.json"), "/data"));
+    EXPECT_FALSE(bk::host::sharedPictureOf(share("/content/publish/ws.ttf"), "/data"));
+    EXPECT_FALSE(bk::host::sharedPictureOf(share("/data/../etc/share.jpg"), "/data"));
+    EXPECT_FALSE(bk::host::sharedPictureOf(share("/data/share.jpg"), ""));
+    // The main game's text share carries no picture.
+    EXPECT_FALSE(bk::host::sharedPictureOf({"popShare", bk::MessageParams{{"word", "I sailed 12"}}},
+                                           "/data"));
+    EXPECT_FALSE(bk::host::sharedPictureOf({"popShare", std::nullopt}, "/data"));
+    EXPECT_FALSE(bk::host::sharedPictureOf({"popWindow", std::nullopt}, "/data"));
+}
+
+TEST(PlatformAnswers, EachShareIsAnsweredOnceAndTheDesktopsAnswersStillCome) {
+    std::vector<std::string> used;
+    std::vector<bk::host::Note> notes;
+    bk::host::PlatformServices services;
+    services.keepPicture = [&](const std::string& p) { return used.push_back("keep " + p), ""; };
+    services.copyText = [&](const std::string& t) { return used.push_back("copy " + t), ""; };
+    services.openAddress = [&](const std::string& a) { return used.push_back("open " + a), ""; };
+    bk::host::MessageLog messages([] { return 7L; });
+    messages.setAnswer(bk::host::answerWith(bk::host::PlatformAnswers(services, {}, "/data"),
+                                            [&](bk::host::Note note) { notes.push_back(note); }));
+    int answers = 0;
+    messages.registerCallback("test", "callBackFromNative", nullptr,
+                              [&](const auto&) { ++answers; });
+    messages.send("popShare", {{"dir", "/data/share.jpg"}, {"score", "9"}});
+    messages.send("popShare", {{"word", "hello"}});
+    messages.send("popWindow");
+    messages.send("popRate");
+    EXPECT_EQ(used, (std::vector<std::string>{"keep /data/share.jpg", "copy hello"}));
+    EXPECT_EQ(notes,
+              (std::vector<bk::host::Note>{bk::host::Note::PictureKept, bk::host::Note::Copied,
+                                           bk::host::Note::NotAvailable}));
+    EXPECT_EQ(answers, 1);
 }
 
 }  // namespace

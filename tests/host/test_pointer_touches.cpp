@@ -10,11 +10,7 @@
 namespace bk::host {
 namespace {
 
-struct Seen {
-    TouchEvent::Kind kind;
-    int id;
-    Vec2 at;
-};
+using Seen = PointerTouch;
 
 // A hidden 320 x 480 window on SDL's offscreen driver: the window the events come from.
 class PointerTouchesTest : public testing::Test {
@@ -68,12 +64,10 @@ protected:
 
     SDL_Window* window_ = nullptr;
     std::vector<Seen> seen_;
-    PointerTouches pointers_{[this](TouchEvent::Kind kind, int id, Vec2 at) {
-        seen_.push_back({kind, id, at});
-    }};
+    PointerTouches pointers_{[this](const PointerTouch& touch) { seen_.push_back(touch); }};
 };
 
-using Kind = TouchEvent::Kind;
+using Kind = PointerTouch::Kind;
 
 TEST_F(PointerTouchesTest, MouseAndFingersBecomeTouchesAtTheirDesignPoints) {
     const auto view = wholeWindow();

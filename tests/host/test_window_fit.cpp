@@ -3,8 +3,9 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
-#include "HostParts.h"
+#include "HostKeys.h"
 #include "MuteSwitch.h"
+#include "SceneFit.h"
 
 namespace bk::host {
 namespace {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "SceneSwitch.h"
-#include "WebMessages.h"
 #include "WebOptions.h"
 
 namespace {
@@ -56,47 +55,6 @@ TEST(WebOptions, QueryValuesDecode) {
     EXPECT_EQ(decodeQueryValue("a+b%20c"), "a b c");
     EXPECT_EQ(decodeQueryValue("100%"), "100%");    // a cut escape stays
     EXPECT_EQ(decodeQueryValue("%zz%4"), "%zz%4");  // so does a broken one
-}
-
-TEST(WebMessages, OnlyTheWritableFoldersSharePictureIsOffered) {
-    auto share = [](const std::string& dir) {
-        return bk::PlatformMessage{"popShare", bk::MessageParams{{"dir", dir}, {"score", "3"}}};
-    };
-    EXPECT_EQ(bk::web::sharedPictureOf(share("/data/share.jpg"), "/data"), "/data/share.jpg");
-    EXPECT_EQ(bk::web::sharedPictureOf(share("/data/share.jpg"), "/data/"), "/data/share.jpg");
-    EXPECT_FALSE(bk::web::sharedPictureOf(share("/data/settings.json"), "/data"));
-    EXPECT_FALSE(bk::web::sharedPictureOf(share("/content/publish/ws.ttf"), "/data"));
-    EXPECT_FALSE(bk::web::sharedPictureOf(share("/data/../etc/share.jpg"), "/data"));
-    EXPECT_FALSE(bk::web::sharedPictureOf(share("/data/share.jpg"), ""));
-    // The main game's text share carries no picture.
-    EXPECT_FALSE(bk::web::sharedPictureOf({"popShare", bk::MessageParams{{"word", "I sailed 12"}}},
-                                          "/data"));
-    EXPECT_FALSE(bk::web::sharedPictureOf({"popShare", std::nullopt}, "/data"));
-    EXPECT_FALSE(bk::web::sharedPictureOf({"popWindow", std::nullopt}, "/data"));
-}
-
-TEST(WebMessages, EachShareIsAnsweredOnceAndTheDesktopsAnswersStillCome) {
-    std::vector<std::string> used;
-    std::vector<bk::host::Note> notes;
-    bk::host::PlatformServices services;
-    services.keepPicture = [&](const std::string& p) { return used.push_back("keep " + p), ""; };
-    services.copyText = [&](const std::string& t) { return used.push_back("copy " + t), ""; };
-    services.openAddress = [&](const std::string& a) { return used.push_back("open " + a), ""; };
-    bk::web::WebMessages messages([] { return 7L; },
-                                  bk::host::PlatformAnswers(services, {}, "/data"),
-                                  [&](bk::host::Note note) { notes.push_back(note); });
-    int answers = 0;
-    messages.registerCallback("test", "callBackFromNative", nullptr,
-                              [&](const auto&) { ++answers; });
-    messages.send("popShare", {{"dir", "/data/share.jpg"}, {"score", "9"}});
-    messages.send("popShare", {{"word", "hello"}});
-    messages.send("popWindow");
-    messages.send("popRate");
-    EXPECT_EQ(used, (std::vector<std::string>{"keep /data/share.jpg", "copy hello"}));
-    EXPECT_EQ(notes,
-              (std::vector<bk::host::Note>{bk::host::Note::PictureKept, bk::host::Note::Copied,
-                                           bk::host::Note::NotAvailable}));
-    EXPECT_EQ(answers, 1);
 }
 
 }  // namespace

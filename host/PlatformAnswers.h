@@ -60,6 +60,11 @@ private:
     std::string writableDir_;
 };
 
+// A message log's answer (MessageLog::setAnswer): `answers` answers each message, and
+// `showNote` shows the note the answer brings.
+std::function<void(const bk::PlatformMessage&)> answerWith(PlatformAnswers answers,
+                                                           std::function<void(Note)> showNote);
+
 // The note in the game's language ("en" or "zh-Hans"). `where` names the folder a picture was
 // kept in, for PictureKept ("Pictures", "Downloads").
 std::string noteText(Note note, const std::string& language, const std::string& where = "Pictures");

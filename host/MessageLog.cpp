@@ -1,11 +1,7 @@
 #include "MessageLog.h"
 
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "HostParts.h"
-#include "OutputFile.h"
 #include "bk/Log.h"
 
 namespace bk::host {
@@ -28,15 +24,10 @@ std::string jsonObject(const bk::MessageParams& params) {
 
 }  // namespace
 
-MessageLog::MessageLog(FrameSource frame, const std::string& path)
-    : frame_(std::move(frame)), path_(path), file_(nullptr, std::fclose) {
-    if (path.empty()) return;
-    file_.reset(openOutput(path, OutputMode::Append, writeFailure_));
-    if (!file_) bk::log("messages: cannot append to %s (%s)", path.c_str(), writeFailure_.c_str());
+std::optional<std::string> desktopReplyTo(const std::string& message) {
+    if (message == "popWindow") return std::string("callBackFromNative");
+    return std::nullopt;
 }
-
-MessageLog::MessageLog(FrameSource frame, const std::string& path, FILE* file)
-    : frame_(std::move(frame)), path_(path), file_(file, std::fclose) {}
 
 std::string MessageLog::formatLine(long frame, const bk::PlatformMessage& message) {
     std::string line =
@@ -52,18 +43,7 @@ void MessageLog::deliver(const bk::PlatformMessage& message) {
     } else {
         bk::log("message %s", message.name.c_str());
     }
-    if (file_) {
-        const std::string line = formatLine(frame, message) + "\n";
-        // Flushed per line: end-to-end tests read the file while or right after the host runs.
-        errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
-            std::fflush(file_.get()) != 0) {
-            writeFailure_ = errno != 0 ? std::strerror(errno) : "write failed";
-            bk::log("messages: writing %s failed (%s); later messages only go to the log",
-                    path_.c_str(), writeFailure_.c_str());
-            file_.reset();
-        }
-    }
+    keep(frame, message);
     if (const auto reply = desktopReplyTo(message.name)) invoke(*reply);
     if (answer_) answer_(message);
 }

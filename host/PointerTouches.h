@@ -5,7 +5,7 @@
 // (not in a band beside a fitted one) and only while the app is on screen; when it leaves, every
 // live touch is cancelled, as a phone takes every finger away.
 //
-//   PointerTouches pointers([](TouchEvent::Kind kind, int id, Vec2 at) { ... });
+//   PointerTouches pointers([](const PointerTouch& touch) { ... });
 //   while (SDL_PollEvent(&e)) {
 //       if (pointers.handle(e, view, lifecycle.inBackground())) continue;
 //       ...   // the window's other events
@@ -15,11 +15,24 @@
 #include <functional>
 #include <map>
 
-#include "HostParts.h"
-#include "TouchScript.h"
+#include "FingerIds.h"
+#include "SceneFit.h"
+#include "bk/EventDispatcher.h"
 #include "bk/Geometry.h"
 
 namespace bk::host {
+
+// A touch of a pointer, at its design point (origin lower-left).
+struct PointerTouch {
+    enum class Kind { Down, Move, Up, Cancel };
+    Kind kind = Kind::Down;
+    int id = 0;
+    Vec2 at;
+};
+TouchPhase touchPhaseOf(PointerTouch::Kind kind);
+
+// Where an arrow key touches: mid height, at the left or right quarter of the visible canvas.
+Vec2 arrowKeyPoint(bool right, Size visibleSize);
 
 class PointerTouches {
 public:
@@ -31,7 +44,7 @@ public:
         FrameFit fit;
         float designWidth = 0;
     };
-    using Sink = std::function<void(TouchEvent::Kind kind, int id, Vec2 designPoint)>;
+    using Sink = std::function<void(const PointerTouch& touch)>;
 
     explicit PointerTouches(Sink sink) : sink_(std::move(sink)) {}
 
@@ -45,7 +58,7 @@ public:
     bool anyDown() const { return !live_.empty(); }
 
 private:
-    void touch(TouchEvent::Kind kind, int id, Vec2 designPoint);
+    void touch(PointerTouch::Kind kind, int id, Vec2 designPoint);
     bool handleKey(const SDL_KeyboardEvent& key, const View& view, bool away);
 
     Sink sink_;

@@ -2,6 +2,23 @@
 
 namespace bk::host {
 
+TouchPhase touchPhaseOf(PointerTouch::Kind kind) {
+    switch (kind) {
+        case PointerTouch::Kind::Move:
+            return TouchPhase::Moved;
+        case PointerTouch::Kind::Up:
+            return TouchPhase::Ended;
+        case PointerTouch::Kind::Cancel:
+            return TouchPhase::Cancelled;
+        default:
+            return TouchPhase::Began;
+    }
+}
+
+Vec2 arrowKeyPoint(bool right, Size visibleSize) {
+    return {visibleSize.width * (right ? 0.75f : 0.25f), visibleSize.height * 0.5f};
+}
+
 Vec2 windowPointToDesign(const PointerTouches::View& view, float x, float y) {
     int w = 0, h = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(view.window, &w, &h);
@@ -40,7 +57,7 @@ bool PointerTouches::isPress(const SDL_Event& e) {
 }
 
 bool PointerTouches::handle(const SDL_Event& e, const View& view, bool away) {
-    using Kind = TouchEvent::Kind;
+    using Kind = PointerTouch::Kind;
     auto mouse = [&](int x, int y) {
         return windowPointToDesign(view, static_cast<float>(x), static_cast<float>(y));
     };
@@ -97,18 +114,18 @@ bool PointerTouches::handleKey(const SDL_KeyboardEvent& key, const View& view, b
     if (!(canvas > 0)) return true;
     const Vec2 point =
         arrowKeyPoint(right, {view.layout.width / canvas, view.layout.height / canvas});
-    touch(down ? TouchEvent::Kind::Down : TouchEvent::Kind::Up,
+    touch(down ? PointerTouch::Kind::Down : PointerTouch::Kind::Up,
           right ? kRightKeyTouchId : kLeftKeyTouchId, point);
     return true;
 }
 
-void PointerTouches::touch(TouchEvent::Kind kind, int id, Vec2 designPoint) {
-    if (kind == TouchEvent::Kind::Down || kind == TouchEvent::Kind::Move) {
+void PointerTouches::touch(PointerTouch::Kind kind, int id, Vec2 designPoint) {
+    if (kind == PointerTouch::Kind::Down || kind == PointerTouch::Kind::Move) {
         live_[id] = designPoint;
     } else {
         live_.erase(id);
     }
-    if (sink_) sink_(kind, id, designPoint);
+    if (sink_) sink_({kind, id, designPoint});
 }
 
 void PointerTouches::cancelAll() {
@@ -116,7 +133,7 @@ void PointerTouches::cancelAll() {
     live_.clear();
     mouseDown_ = leftKeyDown_ = rightKeyDown_ = false;
     fingers_.clear();
-    for (const auto& [id, point] : down) touch(TouchEvent::Kind::Cancel, id, point);
+    for (const auto& [id, point] : down) touch(PointerTouch::Kind::Cancel, id, point);
 }
 
 }  // namespace bk::host

@@ -1,5 +1,6 @@
 #include "PlatformAnswers.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "bk/FolderFiles.h"
@@ -119,6 +120,14 @@ std::string noteText(Note note, const std::string& language, const std::string& 
             return zh ? "此版本暂不提供" : "Not available in this version";
     }
     return {};
+}
+
+std::function<void(const bk::PlatformMessage&)> answerWith(PlatformAnswers answers,
+                                                           std::function<void(Note)> showNote) {
+    auto shared = std::make_shared<PlatformAnswers>(std::move(answers));
+    return [shared, showNote = std::move(showNote)](const bk::PlatformMessage& message) {
+        if (const auto note = shared->answer(message); note && showNote) showNote(*note);
+    };
 }
 
 }  // namespace bk::host

@@ -1,0 +1,97 @@
+#pragma once
+// The session of a game in a window, which every window host drives (the desktop's window, the
+// page's canvas): the app's lifecycle, the pause and the picture over a paused scene, the
+// pointers as touches, the scene fitted into the window, the frame step, and the notes the
+// platform answers bring. A host adds only its own glue: where its events, frame times and
+// services come from, and what else it does when the app goes away or comes back.
+//
+//   WindowSession::Setup setup;
+//   setup.logName = "web";
+//   setup.now = [] { return emscripten_get_now() / 1000; };
+//   setup.changed = [&](Lifecycle::Change change) { ... the app's calls ... };
+//   WindowSession session(std::move(setup));
+//   while (SDL_PollEvent(&e)) if (!session.handle(e, window)) ...;  // the host's own events
+//   session.follow(renderer);
+//   session.update(dt);
+//   session.draw(renderer, session.visibleInPoints());
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+
+#include "Lifecycle.h"
+#include "NoteOverlay.h"
+#include "PausedFrame.h"
+#include "PlatformAnswers.h"
+#include "PointerTouches.h"
+#include "SceneFit.h"
+#include "bk/Geometry.h"
+
+namespace bk {
+class Renderer;
+}
+
+namespace bk::host {
+
+class MessageLog;
+
+class WindowSession {
+public:
+    struct Setup {
+        std::string logName = "host";  // what the session's log lines start with
+        std::string language = "en";   // of the pause picture and the notes
+        // Where a kept picture goes, named in its note ("Pictures", "Downloads").
+        std::string pictureFolder = "Pictures";
+        std::function<double()> now;  // seconds on a steady clock, for the notes
+        std::function<long()> frame;  // the frame running, for the log
+        // The host's part of the app going away or coming back, after the session's own (every
+        // live touch cancelled, the log line): the app's calls and what the host adds.
+        std::function<void(Lifecycle::Change)> changed;
+        // Where the pointers' touches go; unset, to the director.
+        PointerTouches::Sink touched;
+    };
+
+    explicit WindowSession(Setup setup);
+
+    const Lifecycle& lifecycle() const { return lifecycle_; }
+    void background(Lifecycle::Cause cause) { apply(lifecycle_.background(cause)); }
+    void foreground(Lifecycle::Cause cause) { apply(lifecycle_.foreground(cause)); }
+    void togglePause() { apply(lifecycle_.toggle()); }
+
+    // One event of the window: true when the session took it (the tap that ends the pause key's
+    // pause, which the game never sees, or a pointer's event); the host handles the rest.
+    bool handle(const SDL_Event& event, SDL_Window* window);
+    PointerTouches::View pointerView(SDL_Window* window) const;
+
+    // The window as it is now: the next scene is laid out for it, the running one fitted in.
+    void follow(Renderer& renderer);
+    const SceneFit& sceneFit() const { return sceneFit_; }
+    // The frame the running scene was laid out for, in design points.
+    Size visibleInPoints() const;
+
+    // The frame step: the director's update by `dt` seconds; then the frame drawn (the scene,
+    // the pause picture and the note over it, whose visible area is `visible` design points),
+    // `beforePresent` (what the host adds, while the pixels are still there) and shown.
+    void update(float dt);
+    void draw(Renderer& renderer, Size visible, const std::function<void()>& beforePresent = {});
+
+    // The note of an answer, shown over the scene for a while.
+    void showNote(Note note);
+    const NoteOverlay& note() const { return note_; }
+    // The app's half of the messages `log` passes on: `answers` does it and the session shows
+    // the notes.
+    void answerThrough(MessageLog& log, PlatformAnswers answers);
+
+private:
+    void apply(Lifecycle::Change change);
+    void drawLayers(Renderer& renderer, Size visible);
+
+    Setup setup_;
+    Lifecycle lifecycle_;
+    PointerTouches pointers_;
+    SceneFit sceneFit_;
+    NoteOverlay note_;
+    PausedFrame pausedFrame_;
+};
+
+}  // namespace bk::host
