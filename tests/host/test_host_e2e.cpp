@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/files_test_util.h"
 #include "support/GlExpected.h"
+#include "support/files_test_util.h"
 
 extern char** environ;
 
