@@ -21,13 +21,14 @@
 #include "bk/Settings.h"
 #include "bk/Sprite.h"
 #include "bk/Texture.h"
+#include "shared/GameFonts.h"
 
 namespace bk::host {
 
 namespace {
 
-constexpr const char* kTextFont = "ws.ttf";
-constexpr const char* kCjkFont = "yh.ttf";
+constexpr const char* kTextFont = game::kLatinFont;
+constexpr const char* kCjkFont = game::kChineseFont;
 constexpr float kFadeTime = 1.0f;
 constexpr int kListButtons = 12;
 constexpr float kListRowHeight = 40;

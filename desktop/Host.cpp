@@ -44,13 +44,13 @@
 #include "bk/Settings.h"
 #include "bk/Sprite.h"
 #include "bk/Texture.h"
+#include "shared/DesignSize.h"
 
 namespace bk::host {
 
 namespace {
 
 constexpr const char* kWindowTitle = "Brakkel";
-constexpr float kDesignWidth = 320, kDesignHeight = 480;
 constexpr float kContentScale = 2.0f;
 // Threads decoding the first scene's pictures: the largest alone takes most of the time.
 constexpr unsigned kDecodeThreads = 3;
@@ -373,7 +373,7 @@ bool Host::startGame() {
 // What the game's start-up does when there is no game to do it.
 void Host::minimalStartUp() {
     Director& director = Director::getInstance();
-    director.setDesignResolutionSize({kDesignWidth, kDesignHeight});
+    director.setDesignResolutionSize({game::kDesignWidth, game::kDesignHeight});
     director.setContentScaleFactor(kContentScale);
     director.setAnimationInterval(1.0 / 60);
     FileUtils& files = director.files();

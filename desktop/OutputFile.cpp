@@ -15,6 +15,7 @@
 #include "FolderLock.h"
 #include "PlatformAnswers.h"
 #include "WindowPlace.h"
+#include "shared/ScreenshotShare.h"
 
 namespace bk::host {
 namespace {
@@ -93,9 +94,12 @@ std::string whyNoNewFileIn(const bk::Folder& folder) {
 
 std::vector<std::string> dataFolderFileNames() {
     const std::string window = kWindowPlaceFile;
+    const std::string share = game::kShareFile;
     // The settings' name is the engine's, the shared picture's the game's.
-    return {"settings.json",    "settings.json.tmp", FolderLock::kFileName, window,
-            window + ".tmp",    "share.jpg",         "share.jpg.partial",   kLinksFile,
+    return {"settings.json",       "settings.json.tmp",
+            FolderLock::kFileName, window,
+            window + ".tmp",       share,
+            share + ".partial",    kLinksFile,
             DebugLog::kFileName};
 }
 

@@ -1,22 +1,23 @@
 #include "PausedFrame.h"
 
 #include "bk/Renderer.h"
+#include "shared/GameFonts.h"
 
 namespace bk::host {
 
 std::string PausedFrame::title(const std::string& language) {
-    return language == "zh-Hans" ? "已暂停" : "Paused";
+    return game::isChineseLanguage(language) ? "已暂停" : "Paused";
 }
 
 std::string PausedFrame::hint(const std::string& language) {
-    return language == "zh-Hans" ? "按 Esc 或 P 键，或轻点屏幕继续"
-                                 : "Press Escape or P, or tap, to continue";
+    return game::isChineseLanguage(language) ? "按 Esc 或 P 键，或轻点屏幕继续"
+                                             : "Press Escape or P, or tap, to continue";
 }
 
 void PausedFrame::draw(Renderer& renderer, Size visible, const std::string& language) {
     if (!title_ || language != language_) {
         language_ = language;
-        const char* font = language == "zh-Hans" ? "yh.ttf" : "ws.ttf";
+        const char* font = game::fontForLanguage(language);
         title_ = LabelTTF::create(title(language), font, 32, {}, TextHAlignment::Center);
         hint_ = LabelTTF::create(hint(language), font, 13, {visible.width - 24, 0},
                                  TextHAlignment::Center);

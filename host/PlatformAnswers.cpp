@@ -5,11 +5,11 @@
 
 #include "bk/FolderFiles.h"
 #include "bk/Log.h"
+#include "shared/GameFonts.h"
+#include "shared/ScreenshotShare.h"
 
 namespace bk::host {
 namespace {
-
-constexpr const char* kSharedPicture = "share.jpg";
 
 bool isWebAddress(const std::string& address) {
     const auto starts = [&](const char* scheme) { return address.rfind(scheme, 0) == 0; };
@@ -64,7 +64,7 @@ std::optional<std::string> sharedPictureOf(const bk::PlatformMessage& message,
     if (dir == message.params->end()) return std::nullopt;
     std::string folder = writableDir;
     if (folder.back() != '/') folder += '/';
-    if (dir->second != folder + kSharedPicture) return std::nullopt;
+    if (dir->second != folder + game::kShareFile) return std::nullopt;
     return dir->second;
 }
 
@@ -101,7 +101,7 @@ std::optional<Note> PlatformAnswers::answer(const bk::PlatformMessage& message) 
 }
 
 std::string noteText(Note note, const std::string& language, const std::string& where) {
-    const bool zh = language == "zh-Hans";
+    const bool zh = game::isChineseLanguage(language);
     switch (note) {
         case Note::PictureKept:
             if (zh) return where == "Downloads" ? "图片已保存到“下载”" : "图片已保存到“图片”";

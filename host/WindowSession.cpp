@@ -4,6 +4,7 @@
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/Renderer.h"
+#include "shared/GameFonts.h"
 
 namespace bk::host {
 
@@ -63,8 +64,7 @@ void WindowSession::drawLayers(Renderer& renderer, Size visible) {
 void WindowSession::showNote(Note note) {
     const std::string text = noteText(note, setup_.language, setup_.pictureFolder);
     bk::log("%s: note \"%s\"", setup_.logName.c_str(), text.c_str());
-    note_.show(text, setup_.language == "zh-Hans" ? "yh.ttf" : "ws.ttf",
-               setup_.now ? setup_.now() : 0);
+    note_.show(text, game::fontForLanguage(setup_.language), setup_.now ? setup_.now() : 0);
 }
 
 void WindowSession::answerThrough(MessageLog& log, PlatformAnswers answers) {

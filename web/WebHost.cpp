@@ -29,6 +29,7 @@
 #include "bk/Scene.h"
 #include "bk/SdlAudio.h"
 #include "bk/Settings.h"
+#include "shared/ScreenshotShare.h"
 
 namespace bk::web {
 namespace {
@@ -114,7 +115,7 @@ void WebHost::setUpDirector(const WebOptions& options) {
     director.setSettings(std::make_unique<Settings>(dataDir, io));
     host::PlatformServices services;
     services.keepPicture = [](const std::string& path) {
-        offerDownload(path, "share.jpg");
+        offerDownload(path, game::kShareFile);
         return std::string();
     };
     services.copyText = [](const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "GameFonts.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
@@ -52,8 +53,7 @@ void ZefHelper::destroyInstance() {
 }
 
 bool ZefHelper::isChineseDevice() {
-    const std::string& lang = bk::Director::getInstance().device().language;
-    return lang.rfind("zh", 0) == 0;
+    return game::isChineseLanguage(bk::Director::getInstance().device().language);
 }
 
 bool ZefHelper::init() {

@@ -8,8 +8,8 @@
 #include "bk/RenderTexture.h"
 #include "bk/Scale9Sprite.h"
 #include "bk/Sprite.h"
-#include "engine/files_test_util.h"
 #include "engine/test_drawing_fixture.h"
+#include "support/files_test_util.h"
 
 namespace bk::test {
 namespace {

@@ -11,8 +11,8 @@
 #include "bk/RenderTexture.h"
 #include "bk/ScrollView.h"
 #include "bk/Sprite.h"
-#include "engine/files_test_util.h"
 #include "engine/test_drawing_fixture.h"
+#include "support/files_test_util.h"
 
 namespace bk::test {
 namespace {

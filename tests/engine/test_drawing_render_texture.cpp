@@ -8,8 +8,8 @@
 
 #include "bk/FileUtils.h"
 #include "bk/RenderTexture.h"
-#include "engine/files_test_util.h"
 #include "engine/test_drawing_fixture.h"
+#include "support/files_test_util.h"
 
 namespace bk::test {
 namespace {

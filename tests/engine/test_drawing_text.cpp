@@ -2,8 +2,8 @@
 #include <filesystem>
 
 #include "bk/Label.h"
-#include "engine/files_test_util.h"
 #include "engine/test_drawing_fixture.h"
+#include "support/files_test_util.h"
 
 namespace bk::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bk/FileUtils.h"
-#include "engine/files_test_util.h"
+#include "support/files_test_util.h"
 
 using bk::FileUtils;
 using bk::testing::LogCapture;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bk/FolderFiles.h"
-#include "engine/files_test_util.h"
+#include "support/files_test_util.h"
 
 namespace {
 

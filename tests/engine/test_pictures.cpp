@@ -12,9 +12,9 @@
 #include "bk/PictureHeader.h"
 #include "bk/Sprite.h"
 #include "bk/Texture.h"
-#include "engine/files_test_util.h"
-#include "reliability/Processes.h"
+#include "support/Processes.h"
 #include "support/Stage.h"
+#include "support/files_test_util.h"
 
 namespace {
 

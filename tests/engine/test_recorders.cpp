@@ -6,7 +6,7 @@
 #include "bk/Audio.h"
 #include "bk/Log.h"
 #include "bk/Platform.h"
-#include "engine/files_test_util.h"
+#include "support/files_test_util.h"
 
 using bk::MessageParams;
 using bk::RecordingAudio;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bk/Settings.h"
-#include "engine/files_test_util.h"
-#include "reliability/Processes.h"
+#include "support/Processes.h"
+#include "support/files_test_util.h"
 
 using bk::Settings;
 using bk::testing::listFolder;

@@ -7,7 +7,7 @@
 #include "bk/FileUtils.h"
 #include "bk/Plist.h"
 #include "bk/Value.h"
-#include "engine/files_test_util.h"
+#include "support/files_test_util.h"
 
 using bk::Value;
 using bk::ValueMap;

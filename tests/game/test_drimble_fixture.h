@@ -8,9 +8,9 @@
 #include "bk/Plist.h"
 #include "drimble/Drimble.h"
 #include "drimble/DrimbleRules.h"
-#include "engine/files_test_util.h"
 #include "shared/GameRandom.h"
 #include "shared/VisibleRect.h"
+#include "support/files_test_util.h"
 
 namespace drimble::test {
 

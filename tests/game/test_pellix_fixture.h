@@ -13,12 +13,12 @@
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Settings.h"
-#include "engine/files_test_util.h"
 #include "pellix/PellixMain.h"
 #include "pellix/PellixRules.h"
 #include "shared/GameRandom.h"
 #include "shared/ZefHelper.h"
 #include "support/Stage.h"
+#include "support/files_test_util.h"
 
 namespace pellix::test {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/files_test_util.h"
 #include "support/RunHost.h"
+#include "support/files_test_util.h"
 
 #ifdef BK_HOST_BINARY
 

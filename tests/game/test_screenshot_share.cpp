@@ -10,9 +10,9 @@
 #include "bk/Platform.h"
 #include "bk/Renderer.h"
 #include "bk/Scene.h"
-#include "engine/files_test_util.h"
 #include "shared/ScreenshotShare.h"
 #include "support/Stage.h"
+#include "support/files_test_util.h"
 
 namespace {
 

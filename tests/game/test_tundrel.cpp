@@ -14,8 +14,8 @@
 #include "bk/Menu.h"
 #include "bk/Renderer.h"
 #include "bk/Texture.h"
-#include "engine/files_test_util.h"
 #include "shared/GameRandom.h"
+#include "support/files_test_util.h"
 #include "tundrel/TundrelMain.h"
 #include "tundrel/TundrelRules.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "FolderLock.h"
-#include "engine/files_test_util.h"
+#include "support/files_test_util.h"
 
 namespace bk::host {
 namespace {

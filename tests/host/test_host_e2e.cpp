@@ -2,10 +2,7 @@
 // settings it leaves, and replaying what it recorded.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/files_test_util.h"
 #include "support/GlExpected.h"
-
-extern char** environ;
+#include "support/RunHost.h"
+#include "support/files_test_util.h"
 
 #ifdef BK_HOST_BINARY
 
@@ -39,36 +35,17 @@ struct Outcome {
 // Runs brakkel with `args`, its environment less the variables named in `unset`.
 Outcome brakkel(const std::vector<std::string>& args, const TempDir& dir,
                 const std::set<std::string>& unset = {}) {
-    std::vector<std::string> argStore = {BK_HOST_BINARY};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (unset.count(entry.substr(0, entry.find('='))) == 0) envp.push_back(*e);
-    }
-    envp.push_back(nullptr);
-
-    const std::string outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
+    bk::testing::Launch launch;
+    launch.program = BK_HOST_BINARY;
+    launch.args = args;
+    for (const std::string& name : unset) launch.env[name] = std::nullopt;
+    launch.out = dir / "stdout.txt";
+    launch.err = dir / "stderr.txt";
+    const bk::testing::Ended ended = bk::testing::run(launch);
     Outcome run;
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&files);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
+    if (ended.started && ended.exited) run.exitCode = ended.code;
+    run.out = readFile(launch.out);
+    run.err = readFile(launch.err);
     return run;
 }
 

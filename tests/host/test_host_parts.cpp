@@ -11,7 +11,7 @@
 #include "SceneRegistry.h"
 #include "ShotPlan.h"
 #include "WindowSize.h"
-#include "engine/files_test_util.h"
+#include "support/files_test_util.h"
 
 namespace bk::host {
 namespace {

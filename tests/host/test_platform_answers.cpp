@@ -10,8 +10,8 @@
 #include "DesktopServices.h"
 #include "MessageLog.h"
 #include "PlatformAnswers.h"
-#include "engine/files_test_util.h"
-#include "reliability/Processes.h"
+#include "support/Processes.h"
+#include "support/files_test_util.h"
 
 namespace bk::host {
 namespace {

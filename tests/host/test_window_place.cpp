@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowPlace.h"
-#include "engine/files_test_util.h"
+#include "support/files_test_util.h"
 
 namespace bk::host {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/files_test_util.h"
-#include "reliability/Processes.h"
+#include "support/Processes.h"
+#include "support/files_test_util.h"
 
 #ifdef BK_HOST_BINARY
 

@@ -15,8 +15,8 @@
 
 #include "bk/Log.h"
 #include "bk/Settings.h"
-#include "engine/files_test_util.h"
-#include "reliability/Processes.h"
+#include "support/Processes.h"
+#include "support/files_test_util.h"
 
 namespace {
 

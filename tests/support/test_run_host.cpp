@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/files_test_util.h"
 #include "support/RunHost.h"
+#include "support/files_test_util.h"
 
 namespace bk::testing {
 namespace {
