@@ -22,7 +22,7 @@
 
 #include "AppDelegate.h"
 #include "GameScenes.h"
-#include "HostParts.h"
+#include "Lifecycle.h"
 #include "ScratchFolder.h"
 #include "bk/Application.h"
 #include "bk/Director.h"
