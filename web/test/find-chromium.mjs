@@ -12,3 +12,11 @@ export function findChromium() {
   }
   throw new Error('no Chromium found: install it or set BRAKKEL_CHROMIUM');
 }
+
+// The flags every page test starts Chromium with: software WebGL, and none of the browser's own
+// traffic (this machine's network is closed, and its refusals only slow the start).
+export const chromiumArgs = [
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--no-first-run', '--disable-quic',
+];

@@ -9,7 +9,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium } from './find-chromium.mjs';
+import { chromiumArgs, findChromium } from './find-chromium.mjs';
 
 const [repo, built, work] = process.argv.slice(2);
 if (!repo || !built || !work) {
@@ -76,11 +76,7 @@ async function freshBrowser(name) {
     executablePath: findChromium(),
     headless: true,
     viewport: { width: 400, height: 600 },
-    args: [
-      '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--no-first-run', '--disable-quic',
-    ],
+    args: chromiumArgs,
   });
   return browser.pages()[0] || (await browser.newPage());
 }

@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium } from './find-chromium.mjs';
+import { chromiumArgs, findChromium } from './find-chromium.mjs';
 
 const [first, second, shots, framesArg] = process.argv.slice(2);
 if (!first || !second || !shots) {
@@ -81,11 +81,7 @@ const browser = await chromium.launchPersistentContext(profile, {
   headless: true,
   // A phone's shape, so the scene fills the canvas (a persistent context's pages take its size).
   viewport: { width: 400, height: 600 },
-  args: [
-    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run', '--disable-quic',
-  ],
+  args: chromiumArgs,
 });
 let failed = false;
 try {
