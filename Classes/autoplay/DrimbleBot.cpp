@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bk/Maths.h"
 #include "drimble/Drimble.h"
 #include "drimble/DrimbleRules.h"
 
@@ -24,7 +25,7 @@ constexpr Vec2 kFingerAt{160, 60};
 
 Vec2 turnedClockwise(Vec2 v, float degrees) {
     const float a = -degrees * 3.14159265f / 180.0f;
-    const float c = std::cos(a), s = std::sin(a);
+    const float c = bk::maths::cos(a), s = bk::maths::sin(a);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 

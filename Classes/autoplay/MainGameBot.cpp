@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bk/Maths.h"
 #include "brakkel/BrakkelMain.h"
 #include "brakkel/BrakkelRules.h"
 #include "shared/VisibleRect.h"
@@ -36,7 +37,7 @@ struct Near {
 };
 
 std::size_t binOf(int t, Vec2 fromCentre) {
-    const float turn = std::atan2(fromCentre.y, fromCentre.x) / (2 * 3.14159265f) + 1.0f;
+    const float turn = bk::maths::atan2(fromCentre.y, fromCentre.x) / (2 * 3.14159265f) + 1.0f;
     const int bin = static_cast<int>(turn * kBins) % kBins;
     return static_cast<std::size_t>(t * kBins + bin);
 }
@@ -72,7 +73,7 @@ Ship advance(Ship s, MainGameBot::Steer want, float maxSpeed) {
 // The pivot turns clockwise by its rotation: the ship's point for another rotation.
 Vec2 shipAt(Vec2 centre, Vec2 offset, float turnedDegrees) {
     const float a = -turnedDegrees * 3.14159265f / 180.0f;
-    const float c = std::cos(a), s = std::sin(a);
+    const float c = bk::maths::cos(a), s = bk::maths::sin(a);
     return centre + Vec2{offset.x * c - offset.y * s, offset.x * s + offset.y * c};
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bk/AnimationManager.h"
+#include "bk/Maths.h"
 #include "bk/NodeGraph.h"
 #include "pellix/PellixMain.h"
 #include "pellix/PellixNodes.h"
@@ -43,7 +44,7 @@ struct Dot {
 
 Vec2 turnedClockwise(Vec2 v, float degrees) {
     const float a = -degrees * 3.14159265f / 180.0f;
-    const float c = std::cos(a), s = std::sin(a);
+    const float c = bk::maths::cos(a), s = bk::maths::sin(a);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
@@ -129,8 +130,8 @@ float PellixBot::nextX(const PellixMain& scene) {
         centres.reserve(kHorizon + 1);
         for (int t = 0; t <= kHorizon; ++t) {
             const auto k = static_cast<float>(t);
-            const Vec2 slide = swing > 0 ? now.slide * std::cos(swing * k) +
-                                               slideBy * (std::sin(swing * k) / swing)
+            const Vec2 slide = swing > 0 ? now.slide * bk::maths::cos(swing * k) +
+                                               slideBy * (bk::maths::sin(swing * k) / swing)
                                          : now.slide + slideBy * k;
             centres.push_back(now.segment + fallBy * k + slide);
         }

@@ -7,6 +7,7 @@
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
+#include "bk/Maths.h"
 #include "bk/Plist.h"
 
 namespace {
@@ -108,7 +109,7 @@ std::string ZefHelper::convertToLocalFile(const std::string& fileName) {
 // --- utilities -----------------------------------------------------------------------------------
 
 float ZefHelper::PointToDegreeA(bk::Vec2 v) {
-    const float radians = std::atan2(v.y, v.x);
+    const float radians = bk::maths::atan2(v.y, v.x);
     return static_cast<float>(static_cast<double>(radians) * 180.0 / M_PI);
 }
 

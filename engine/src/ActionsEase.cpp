@@ -4,6 +4,7 @@
 
 #include "bk/Actions.h"
 #include "bk/Log.h"
+#include "bk/Maths.h"
 #include "bk/Node.h"
 
 namespace bk {
@@ -18,7 +19,7 @@ Ref<ActionInterval> cloneInner(const Ref<ActionInterval>& inner) {
 
 // pow of a negative base is NaN; nested back eases can hand us one.
 float powClamped(float t, float exponent) {
-    return std::pow(std::max(t, 0.0f), exponent);
+    return maths::pow(std::max(t, 0.0f), exponent);
 }
 
 }  // namespace
@@ -102,10 +103,10 @@ float EaseBackOut::ease(float t) const {
 }
 
 float EaseSineIn::ease(float t) const {
-    return 1.0f - std::cos(t * kPi / 2);
+    return 1.0f - maths::cos(t * kPi / 2);
 }
 float EaseSineOut::ease(float t) const {
-    return std::sin(t * kPi / 2);
+    return maths::sin(t * kPi / 2);
 }
 
 // --- instant actions

@@ -5,6 +5,7 @@
 
 #include "bk/Action.h"
 #include "bk/Log.h"
+#include "bk/Maths.h"
 #include "bk/Node.h"
 
 namespace bk {
@@ -82,13 +83,13 @@ float applyEasing(Easing easing, float rate, float p) {
         case Easing::Instant:
             return 0.0f;
         case Easing::EaseIn:
-            return std::pow(p, rate);
+            return maths::pow(p, rate);
         case Easing::EaseOut:
-            return std::pow(p, 1.0f / rate);
+            return maths::pow(p, 1.0f / rate);
         case Easing::EaseInOut: {
             const float q = p * 2;
-            if (q < 1) return 0.5f * std::pow(q, rate);
-            return 1.0f - 0.5f * std::pow(2.0f - q, rate);
+            if (q < 1) return 0.5f * maths::pow(q, rate);
+            return 1.0f - 0.5f * maths::pow(2.0f - q, rate);
         }
         case Easing::BackIn:
             return p * p * ((kBackOvershoot + 1) * p - kBackOvershoot);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "bk/Maths.h"
 #include "bk/NumberText.h"
 
 namespace bk {
 
 AffineTransform AffineTransform::rotationClockwise(float degrees) {
     const float r = degreesToRadians(degrees);
-    const float c = std::cos(r), s = std::sin(r);
+    const float c = maths::cos(r), s = maths::sin(r);
     // Clockwise with y up: (1, 0) turns towards (0, -1).
     return {c, -s, s, c, 0, 0};
 }

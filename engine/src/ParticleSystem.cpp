@@ -8,6 +8,7 @@
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/Log.h"
+#include "bk/Maths.h"
 #include "bk/Plist.h"
 #include "bk/Texture.h"
 #include "bk/Value.h"
@@ -342,7 +343,7 @@ void ParticleSystem::emit(int count, const AffineTransform& world) {
         const float speed = spread(d.speed, d.speedVariance);
         p.origin = centre;
         p.offset = linear(world, local);
-        p.velocity = linear(world, Vec2{std::cos(angle), std::sin(angle)} * speed);
+        p.velocity = linear(world, Vec2{maths::cos(angle), maths::sin(angle)} * speed);
         p.radialAcceleration = spread(d.radialAcceleration, d.radialAccelerationVariance) * scale;
         p.tangentialAcceleration =
             spread(d.tangentialAcceleration, d.tangentialAccelerationVariance) * scale;
@@ -385,7 +386,7 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
         const Particle& p = particles_[i];
         const float half = p.size / 2;
         const float r = -degreesToRadians(p.spin);  // clockwise
-        const float c = std::cos(r) * half, s = std::sin(r) * half;
+        const float c = maths::cos(r) * half, s = maths::sin(r) * half;
         const Vec2 centre = p.origin + p.offset;
         const Color4B tint{toByte(p.color.r * color.r / 255), toByte(p.color.g * color.g / 255),
                            toByte(p.color.b * color.b / 255),

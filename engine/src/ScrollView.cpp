@@ -6,6 +6,7 @@
 
 #include "bk/Director.h"
 #include "bk/Log.h"
+#include "bk/Maths.h"
 #include "bk/Renderer.h"
 
 namespace bk {
@@ -264,7 +265,7 @@ void ScrollView::update(float dt) {
         offset.y += velocity_ * dt;
         const float lo = minContentOffsetY(), hi = maxContentOffsetY();
         const bool goingOut = (offset.y < lo && velocity_ < 0) || (offset.y > hi && velocity_ > 0);
-        velocity_ *= std::pow(goingOut ? kGlideKeepOutside : kGlideKeep, dt * 60);
+        velocity_ *= maths::pow(goingOut ? kGlideKeepOutside : kGlideKeep, dt * 60);
         const float reach = getViewSize().height / 2;
         offset.y = std::clamp(offset.y, lo - reach, hi + reach);
         placeContainer(offset);
