@@ -43,6 +43,9 @@ constexpr u32 kQuietNaNBits = 0x7fc00000u;
 bool isNaN(float x) {
     return (bitsOf(x) & ~kSignBit) > kInfinityBits;
 }
+bool isSignallingNaN(float x) {
+    return isNaN(x) && (bitsOf(x) & 0x00400000u) == 0;
+}
 bool isInf(float x) {
     return (bitsOf(x) & ~kSignBit) == kInfinityBits;
 }
@@ -340,7 +343,8 @@ float atan2(float y, float x) {
 }
 
 float pow(float x, float y) {
-    if (y == 0 || x == 1) return 1.0f;  // even for a NaN on the other side
+    // 1 even for a quiet NaN on the other side; a signalling one still makes a NaN.
+    if ((y == 0 && !isSignallingNaN(x)) || (x == 1 && !isSignallingNaN(y))) return 1.0f;
     if (isNaN(x) || isNaN(y)) return quietNaN();
     const float ax = std::fabs(x);
     if (isInf(y)) {

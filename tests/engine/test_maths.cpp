@@ -34,6 +34,11 @@ uint32_t reference(double value) {
     return std::isnan(value) ? kOurNaN : bits(static_cast<float>(value));
 }
 
+// Widening to double quiets a signalling NaN, so the reference cannot tell pow(it, 0) from 1.
+bool signalling(float x) {
+    return std::isnan(x) && (bits(x) & 0x00400000u) == 0;
+}
+
 // Distance in ulps between two finite floats, or between equal infinities.
 int64_t ulps(float a, float b) {
     auto ordered = [](float x) {
@@ -75,6 +80,11 @@ TEST(Maths, ExactCasesAndTheRoundingOfOverflow) {
     EXPECT_EQ(bk::maths::pow(2.0f, 127.0f), 0x1p127f);
     EXPECT_EQ(bk::maths::pow(2.0f, 128.0f), kInf);
     EXPECT_EQ(bk::maths::pow(-2.0f, 129.0f), -kInf);
+    // A signalling NaN is not let through as the quiet one is.
+    const float signalling = fromBits(0x7f800001u);
+    EXPECT_EQ(bits(bk::maths::pow(signalling, 0.0f)), kOurNaN);
+    EXPECT_EQ(bits(bk::maths::pow(1.0f, signalling)), kOurNaN);
+    EXPECT_EQ(bk::maths::pow(kNaN, -0.0f), 1.0f);
     EXPECT_EQ(bk::maths::atan2(1.0f, 1.0f), static_cast<float>(M_PI / 4));
     EXPECT_EQ(bk::maths::atan2(-0.0f, -1.0f), -static_cast<float>(M_PI));
 }
@@ -101,9 +111,10 @@ TEST(Maths, SweepAgainstTheDoubleFunctionsRoundedToFloat) {
         const float ours[4] = {bk::maths::sin(x), bk::maths::cos(x), bk::maths::atan2(y, x),
                                bk::maths::pow(base, e)};
         const double dx = x;
-        const uint32_t want[4] = {reference(std::sin(dx)), reference(std::cos(dx)),
-                                  reference(std::atan2(static_cast<double>(y), dx)),
-                                  reference(std::pow(static_cast<double>(base), e))};
+        const uint32_t want[4] = {
+            reference(std::sin(dx)), reference(std::cos(dx)),
+            reference(std::atan2(static_cast<double>(y), dx)),
+            signalling(base) ? kOurNaN : reference(std::pow(static_cast<double>(base), e))};
         ++count;
         for (int f = 0; f < 4; ++f) {
             if (bits(ours[f]) == want[f]) continue;
