@@ -6,9 +6,9 @@
 //
 // What is promised:
 //  - the same result bits on every build (Maths.cpp is compiled without FMA contraction);
-//  - the correctly rounded float of the true value for nearly every input (the double working
-//    precision leaves a miss only for arguments whose value lies within about 2^-28 of a float's
-//    rounding boundary); always within 1 ulp of it;
+//  - the correctly rounded float of the true value for nearly every input, and always within
+//    1 ulp of it: the double working precision misses only values within about 2^-27 of a
+//    float ulp from a rounding boundary (pow of large results or exponents: about 2^-21);
 //  - special values as the C functions give them (±0, ±inf, the pow cases of C99 Annex F), a full
 //    range reduction for sin and cos over every finite float, and every NaN result is the one
 //    quiet NaN 0x7fc00000, whatever NaN came in.
