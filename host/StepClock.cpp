@@ -19,7 +19,7 @@ StepClock::Due StepClock::frame(double now) {
     if (!(elapsed > 0) || !std::isfinite(elapsed)) elapsed = 0;  // backwards, or no number
     if (std::isfinite(now)) last_ = now;
     carried_ += elapsed;
-    const double wanted = std::floor((carried_ + kEarly) / kStep);
+    const double wanted = std::max(0.0, std::floor((carried_ + kEarly) / kStep));  // rounding
     Due due;
     if (wanted > kMaxSteps) {
         due.steps = kMaxSteps;

@@ -4,6 +4,9 @@
 // replays headless to the same game.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -126,6 +129,45 @@ TEST(HostStepsEndToEnd, ShotsAndTheLastFrameAreSteps) {
     ASSERT_EQ(window.exitCode, 0) << window.output;
     EXPECT_TRUE(has(window.log, "host: frame 2 written to")) << window.log;
     EXPECT_TRUE(has(window.log, "host: stopped after frame 6")) << window.log;
+}
+
+// A window run stopped by a signal at whatever step it had reached: its record ends with that
+// step's quit, and the replay stops at the same step with the same game.
+TEST(HostStepsEndToEnd, AStoppedWindowRunReplaysToTheSameLastStep) {
+    TempDir dir;
+    bk::testing::Launch launch = bk::testing::hostLaunch(
+        {"--autoplay", "--seed", "5", "--size", "160x240", "--data", dir / "window-data",
+         "--record", dir / "window.txt", "--log", dir / "window.log"},
+        dir / "window.out");
+    launch.env = {{"SDL_VIDEODRIVER", "offscreen"},
+                  {"SDL_AUDIODRIVER", "dummy"},
+                  {"DISPLAY", std::nullopt},
+                  {"WAYLAND_DISPLAY", std::nullopt},
+                  {"BRAKKEL_FRAME_INTERVALS", "40,10"}};
+    bk::testing::Process window(launch);
+    // Past the bot's first tap, then stopped wherever it is.
+    const bool tapped = window.waitUntil(
+        [&] { return has(readFile(dir / "window.log"), "touch ended"); }, std::chrono::seconds(60));
+    window.kill(SIGTERM);
+    const bk::testing::Ended ended = window.wait();
+    if (ended.exited && ended.code == 2)
+        BK_SKIP_UNLESS_GL_EXPECTED("no offscreen window here: " << readFile(dir / "window.out"));
+    ASSERT_TRUE(tapped) << readFile(dir / "window.out");
+    ASSERT_TRUE(ended.ok()) << ended << "\n" << readFile(dir / "window.out");
+
+    const std::string log = readFile(dir / "window.log");
+    const std::size_t at = log.find("host: stopped after frame ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const long last = std::stol(log.substr(at + std::strlen("host: stopped after frame ")));
+    const std::string script = readFile(dir / "window.txt");
+    EXPECT_TRUE(has(script, "\n" + std::to_string(last) + " quit\n")) << last << "\n" << script;
+
+    const Played replay =
+        play(dir, "replay", {"--headless", "--frames", "100000", "--input", dir / "window.txt"});
+    ASSERT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_TRUE(has(replay.log, "host: stopped after frame " + std::to_string(last))) << replay.log;
+    EXPECT_EQ(linesOf(replay.log, {"touch "}), linesOf(log, {"touch "}));
+    EXPECT_EQ(replay.settings, readFile(dir / "window-data/settings.json"));
 }
 
 }  // namespace

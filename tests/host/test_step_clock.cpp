@@ -47,7 +47,7 @@ TEST(StepClock, StepsPerDisplayFrame) {
         EXPECT_EQ(stepsOf(c.ms, clock, last), c.steps) << c.name;
         EXPECT_EQ(last.dropped, c.lastDropped) << c.name;
         EXPECT_LT(clock.carried(), StepClock::kStep) << c.name;
-        EXPECT_GE(clock.carried(), -StepClock::kEarly) << c.name;
+        EXPECT_GE(clock.carried(), -StepClock::kEarly - 1e-12) << c.name;
     }
 }
 
