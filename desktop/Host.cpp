@@ -145,6 +145,7 @@ int Host::openOutputs() {
         FILE* file = openStream("--record", OutputMode::Replace);
         if (!file) return kExitUsage;
         recorder_ = std::make_unique<TouchScriptWriter>(options_.recordFile, file);
+        session_.observe([this](const TouchEvent& event) { recorder_->write(event); });
     }
     FILE* messagesFile = nullptr;
     if (!options_.messagesFile.empty()) {

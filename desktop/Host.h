@@ -9,8 +9,10 @@
 //   };
 //   return bk::host::runHost(options, setup);
 //
-// A window run paces frames at the director's animation interval with the real frame time
-// (at most kMaxFrameTime); a headless run steps exactly 1/60 s a frame and draws offscreen.
+// The game advances in steps of exactly 1/60 s (StepClock): a window runs as many a display
+// frame as the real time calls for and draws the latest; a headless run runs one a turn, as fast
+// as it goes, and draws offscreen. Every frame number (--frames, --shot, scripts, the log)
+// counts steps.
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,14 +29,11 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // the run could not start or a picture was not written
 inline constexpr int kExitUsage = 2;   // a bad file or folder given, or no display for a window
 
-inline constexpr float kMaxFrameTime = 0.25f;
-inline constexpr float kHeadlessFrameTime = 1.0f / 60;
-
 // The bot of --autoplay, made by the game: it plays the running scene through touches.
 class Autoplayer {
 public:
     virtual ~Autoplayer() = default;
-    // The touches it plays in this frame, delivered before the frame's update.
+    // The touches it plays in this step, delivered before the step's update.
     virtual std::vector<TouchEvent> frame() = 0;
     // The touches that lift every finger it holds, when the player takes over.
     virtual std::vector<TouchEvent> letGo() = 0;

@@ -36,38 +36,18 @@ void Host::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
     // The player's own touch ends the attract mode; the bot's fingers are lifted first.
     if (autoplayer_ && event.kind == TouchEvent::Kind::Down)
         handBack(cause == Lifecycle::Cause::Script ? "a touch of the script" : "a touch");
-    TouchEvent now = event;
-    now.frame = frame_;
-    switch (event.kind) {
-        case TouchEvent::Kind::Background:
-            session_.background(cause);
-            return;
-        case TouchEvent::Kind::Foreground:
-            session_.foreground(cause);
-            return;
-        case TouchEvent::Kind::Quit:
-            if (recorder_) recorder_->write(now);
-            return;
-        case TouchEvent::Kind::Pause:
-            session_.togglePause();
-            return;
-        case TouchEvent::Kind::Down:
-            // A tap ends the pause key's pause; the game never sees it.
-            if (session_.lifecycle().pausedByKey()) {
-                session_.togglePause();
-                return;
-            }
-            [[fallthrough]];
-        default:
-            if (recorder_) recorder_->write(now);
-            Director::getInstance().queueTouch(touchPhaseOf(event.kind), event.id,
-                                               {event.x, event.y});
-    }
+    session_.deliver(event, cause);
+}
+
+void Host::deliverApp(TouchEvent::Kind kind, Lifecycle::Cause cause) {
+    TouchEvent event;
+    event.kind = kind;
+    deliver(event, cause);
 }
 
 // What the session leaves to the desktop: the pointers' touches go where the script's and the
-// bot's go, and a change of the lifecycle is recorded and reaches the app (or, with no game, the
-// director and the audio).
+// bot's go, and a change of the lifecycle reaches the app (or, with no game, the director and
+// the audio).
 WindowSession::Setup Host::sessionSetup() {
     WindowSession::Setup setup;
     setup.logName = "host";
@@ -86,11 +66,7 @@ WindowSession::Setup Host::sessionSetup() {
 
 void Host::changed(Lifecycle::Change change) {
     Director& director = Director::getInstance();
-    TouchEvent event;
-    event.frame = frame_;
     const bool away = change == Lifecycle::Change::ToBackground;
-    event.kind = away ? TouchEvent::Kind::Background : TouchEvent::Kind::Foreground;
-    if (recorder_) recorder_->write(event);
     if (app_) {
         if (away) {
             app_->applicationDidEnterBackground();
@@ -138,7 +114,7 @@ void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
     if (down) {
         switch (hostKeyFor(code, (key.keysym.mod & KMOD_ALT) != 0)) {
             case HostKey::Pause:
-                session_.togglePause();
+                deliverApp(TouchEvent::Kind::Pause, Lifecycle::Cause::Keyboard);
                 return;
             case HostKey::Fullscreen:
                 DesktopWindow::toggleFullscreen(renderer_->window());
@@ -162,11 +138,11 @@ void Host::handleWindowEvent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            session_.background(Lifecycle::Cause::Window);
+            deliverApp(TouchEvent::Kind::Background, Lifecycle::Cause::Window);
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            session_.foreground(Lifecycle::Cause::Window);
+            deliverApp(TouchEvent::Kind::Foreground, Lifecycle::Cause::Window);
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -14,8 +15,6 @@
 namespace bk::host {
 
 namespace {
-// Waking a little before the frame is due leaves the rest to vsync where there is one.
-constexpr auto kPacingMargin = std::chrono::milliseconds(1);
 
 // The first scene's pictures were decoded ahead on threads of their own, into heaps of their
 // own, which keep what is freed at their top while the renderer asks the allocator to keep freed
@@ -38,12 +37,12 @@ void returnFreedMemory(bool firstFrame) {
 
 // --- the loop ----------------------------------------------------------------------------------
 
+// Headless, one step a turn, as fast as it goes. In a window, each display frame runs the steps
+// the time since the last one calls for (StepClock), the window's events delivered at the first,
+// and draws the latest; a frame with no step due draws nothing and leaves the events to the next
+// step. Then it sleeps until the next step is due (vsync, where there is one, waits in the
+// present).
 void Host::loop() {
-    Director& director = Director::getInstance();
-    const double interval =
-        director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
-    Clock::time_point previous = Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                                                    std::chrono::duration<double>(interval));
     if (options_.autoplay) {
         if (setup_.makeAutoplayer) {
             autoplayer_ = setup_.makeAutoplayer();
@@ -52,56 +51,86 @@ void Host::loop() {
             bk::log("host: --autoplay: no game linked in, so no bot; the player plays");
         }
     }
-    for (frame_ = 0;; ++frame_) {
+    if (!options_.headless) {
+        if (const char* seam = std::getenv("BRAKKEL_FRAME_INTERVALS"); seam && seam[0] != '\0') {
+            FrameIntervals intervals = parseFrameIntervals(seam);
+            if (intervals.ok()) {
+                drivenTimes_ = std::make_unique<DrivenFrameTimes>(std::move(intervals.seconds));
+                bk::log("host: display frames at the intervals of BRAKKEL_FRAME_INTERVALS (%s)",
+                        seam);
+            } else {
+                bk::log("host: BRAKKEL_FRAME_INTERVALS: %s; the real clock runs",
+                        intervals.error.c_str());
+            }
+        }
+    }
+    frame_ = 0;
+    for (;;) {
         const Clock::time_point start = Clock::now();
-        bool quit = false;
-        if (!options_.headless && pollWindow()) {
-            quit = true;
-            TouchEvent closed;
-            closed.kind = TouchEvent::Kind::Quit;
-            deliver(closed, Lifecycle::Cause::Window);
-        }
-        quit = playScript() || quit;
-        playAutoplay();
-        if (const int stopBy = StopSignals::pending(); stopBy != 0 && !quit) {
-            quit = true;
-            bk::log("host: frame %ld: %s, stopping", frame_,
-                    stopBy == SIGINT ? "SIGINT" : "SIGTERM");
-            TouchEvent stop;
-            stop.kind = TouchEvent::Kind::Quit;
-            deliver(stop, Lifecycle::Cause::Window);
-        }
-
-        float dt = kHeadlessFrameTime;
+        int steps = 1;
         if (!options_.headless) {
-            dt = std::chrono::duration<float>(start - previous).count();
-            dt = std::clamp(dt, 0.0f, kMaxFrameTime);
+            const StepClock::Due due = clock_.frame(windowTime());
+            if (due.dropped > 0)
+                bk::log("host: frame %ld: %d steps behind the clock; the game slows for them",
+                        frame_, due.dropped);
+            steps = due.steps;
         }
-        previous = start;
-        if (frame_ == 0) returnFreedMemory(true);
-        session_.update(dt);
-        logAudio();
-        if (!options_.headless) session_.follow(*renderer_);
-
-        const bool last =
-            quit || director.isEnded() || (options_.frames > 0 && frame_ + 1 >= options_.frames);
-        if (shouldDraw(shots_.due(frame_, last))) {
-            session_.draw(*renderer_, visibleDesignSize(), [&] {
-                if (overlay_.shown())
-                    overlay_.draw(*renderer_, session_.sceneFit().layout(),
-                                  director.getDesignResolutionSize().width, Clock::now() - start);
-                writeShots(last);  // before the present, after which a window's pixels are gone
-            });
-        }
-        if (frame_ == 0) {
-            returnFreedMemory(false);
-            startupPhase("first frame (update, drawing, shown)");
-            startupDone();
-            openAudioDevice();  // the window shows the game while the device opens
+        bool last = false;
+        for (int i = 0; i < steps && !last; ++i) {
+            last = step(!options_.headless && i == 0, i + 1 == steps, start);
+            if (!last) ++frame_;
         }
         if (last) break;
-        if (!options_.headless) pace(start);
+        if (!options_.headless) pace();
     }
+}
+
+bool Host::step(bool withWindow, bool drawn, Clock::time_point frameStart) {
+    Director& director = Director::getInstance();
+    bool quit = false;
+    if (withWindow && pollWindow()) {
+        quit = true;
+        deliverApp(TouchEvent::Kind::Quit, Lifecycle::Cause::Window);
+    }
+    quit = playScript() || quit;
+    playAutoplay();
+    if (const int stopBy = StopSignals::pending(); stopBy != 0 && !quit) {
+        quit = true;
+        bk::log("host: frame %ld: %s, stopping", frame_, stopBy == SIGINT ? "SIGINT" : "SIGTERM");
+        deliverApp(TouchEvent::Kind::Quit, Lifecycle::Cause::Window);
+    }
+
+    if (frame_ == 0) returnFreedMemory(true);
+    session_.update(static_cast<float>(StepClock::kStep));
+    logAudio();
+    if (!options_.headless) session_.follow(*renderer_);
+
+    const bool last =
+        quit || director.isEnded() || (options_.frames > 0 && frame_ + 1 >= options_.frames);
+    const bool shotDue = shots_.due(frame_, last);
+    // A step drawn for a shot alone, before the frame's last, is shown for that moment too.
+    if ((drawn || last || shotDue) && shouldDraw(shotDue)) {
+        session_.draw(*renderer_, visibleDesignSize(), [&] {
+            if (overlay_.shown())
+                overlay_.draw(*renderer_, session_.sceneFit().layout(),
+                              director.getDesignResolutionSize().width, Clock::now() - frameStart);
+            writeShots(last);  // before the present, after which a window's pixels are gone
+        });
+    }
+    if (frame_ == 0) {
+        returnFreedMemory(false);
+        startupPhase("first frame (update, drawing, shown)");
+        startupDone();
+        openAudioDevice();  // the window shows the game while the device opens
+        // The start-up's time (the first upload, the audio device) is not the game's to catch up.
+        if (!options_.headless && !drivenTimes_) clock_.restart(windowTime());
+    }
+    return last;
+}
+
+double Host::windowTime() {
+    if (drivenTimes_) return drivenTimes_->next();
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
 bool Host::shouldDraw(bool shotDue) const {
@@ -142,14 +171,12 @@ void Host::logAudio() {
     audioCallsLogged_ = total;
 }
 
-void Host::pace(Clock::time_point frameStart) const {
-    double interval = Director::getInstance().getAnimationInterval();
-    if (interval <= 0) interval = 1.0 / 60;
-    const auto due =
-        frameStart +
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval)) -
-        kPacingMargin;
-    if (Clock::now() < due) std::this_thread::sleep_until(due);
+// Until the next step is due; the seam's clock waits for nothing.
+void Host::pace() const {
+    if (drivenTimes_) return;
+    const double wait = clock_.untilNextStep(
+        std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 
 // The frame drawn, in design points. Headless, the window is the offscreen frame itself.

@@ -1,9 +1,9 @@
 #pragma once
 // The host's run, shared by its sources: Host.cpp sets up and shuts down, HostLoop.cpp runs the
-// frames (shots, the audio log, pacing, the F3 overlay), HostInput.cpp turns the touch script,
-// the bot, keys and window events into touches and lifecycle changes. What a window session
-// does on every host (the lifecycle, the pause, the pointers, the fit, the notes) is the
-// WindowSession's.
+// display frames and the game's steps in them (shots, the audio log, pacing, the F3 overlay),
+// HostInput.cpp turns the touch script, the bot, keys and window events into touches and
+// lifecycle changes. What a window session does on every host (the lifecycle, the pause, the
+// pointers, every event on its way to the game, the fit, the notes) is the WindowSession's.
 #include <SDL.h>
 
 #include <chrono>
@@ -24,6 +24,7 @@
 #include "OutputFile.h"
 #include "RunOutputs.h"
 #include "ShotPlan.h"
+#include "StepClock.h"
 #include "StopSignals.h"
 #include "TouchScript.h"
 #include "WindowSession.h"
@@ -73,11 +74,17 @@ private:
     int finish();
     void shutDown();
 
-    // Input of one frame.
+    // One step: its input, the update, and the frame drawn when `drawn` or a shot is due.
+    // `withWindow`: the window's events since the last step come first. True when it was the
+    // run's last.
+    bool step(bool withWindow, bool drawn, Clock::time_point frameStart);
+
+    // Input of one step.
     bool pollWindow();  // true when the window was closed
     bool playScript();  // true when the script quits
     void deliver(const TouchEvent& event, Lifecycle::Cause cause);
-    // --autoplay: the bot's touches of this frame; the player's first touch or key takes over.
+    void deliverApp(TouchEvent::Kind kind, Lifecycle::Cause cause);
+    // --autoplay: the bot's touches of this step; the player's first touch or key takes over.
     void playAutoplay();
     void handBack(const char* what);
     WindowSession::Setup sessionSetup();
@@ -90,7 +97,9 @@ private:
     bool shouldDraw(bool shotDue) const;
     void writeShots(bool last);
     void logAudio();
-    void pace(Clock::time_point frameStart) const;
+    // The window's time for the step clock: the real one, or the test seam's.
+    double windowTime();
+    void pace() const;
 
     bool reportOutputFailures();
 
@@ -98,7 +107,9 @@ private:
     const HostSetup& setup_;
     StopSignals signals_;
     ShotPlan shots_;
-    long frame_ = 0;
+    long frame_ = 0;   // the step running: every frame number of the command line counts steps
+    StepClock clock_;  // in a window
+    std::unique_ptr<DrivenFrameTimes> drivenTimes_;  // BRAKKEL_FRAME_INTERVALS, when set
     bool shotFailed_ = false;
 
     RunOutputs

@@ -8,14 +8,47 @@
 
 namespace bk::host {
 
-namespace {
-void toDirector(const PointerTouch& touch) {
-    Director::getInstance().queueTouch(touchPhaseOf(touch.kind), touch.id, touch.at);
-}
-}  // namespace
-
 WindowSession::WindowSession(Setup setup)
-    : setup_(std::move(setup)), pointers_(setup_.touched ? setup_.touched : toDirector) {}
+    : setup_(std::move(setup)),
+      pointers_(
+          setup_.touched ? setup_.touched : PointerTouches::Sink([this](const PointerTouch& touch) {
+              deliver(touchEventOf(touchPhaseOf(touch.kind), touch.id, touch.at),
+                      Lifecycle::Cause::Window);
+          })) {}
+
+void WindowSession::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
+    switch (event.kind) {
+        case TouchEvent::Kind::Background:
+            apply(lifecycle_.background(cause));
+            return;
+        case TouchEvent::Kind::Foreground:
+            apply(lifecycle_.foreground(cause));
+            return;
+        case TouchEvent::Kind::Pause:
+            togglePause();
+            return;
+        case TouchEvent::Kind::Quit:
+            tell(event);
+            return;
+        case TouchEvent::Kind::Down:
+            // A tap ends the pause key's pause; the game never sees it.
+            if (lifecycle_.pausedByKey()) {
+                togglePause();
+                return;
+            }
+            [[fallthrough]];
+        default:
+            tell(event);
+            Director::getInstance().queueTouch(touchPhaseOf(event.kind), event.id,
+                                               {event.x, event.y});
+    }
+}
+
+void WindowSession::tell(TouchEvent event) const {
+    if (observers_.empty()) return;
+    event.frame = setup_.frame ? setup_.frame() : 0;
+    for (const Observer& observer : observers_) observer(event);
+}
 
 bool WindowSession::handle(const SDL_Event& event, SDL_Window* window) {
     if (lifecycle_.pausedByKey() && PointerTouches::isPress(event)) {
@@ -80,6 +113,10 @@ void WindowSession::apply(Lifecycle::Change change) {
     } else {
         bk::log("%s: frame %ld: back to the foreground", setup_.logName.c_str(), frame);
     }
+    TouchEvent event;
+    event.kind = change == Lifecycle::Change::ToBackground ? TouchEvent::Kind::Background
+                                                           : TouchEvent::Kind::Foreground;
+    tell(event);
     if (setup_.changed) setup_.changed(change);
 }
 

@@ -1,23 +1,30 @@
 #pragma once
 // The session of a game in a window, which every window host drives (the desktop's window, the
 // page's canvas): the app's lifecycle, the pause and the picture over a paused scene, the
-// pointers as touches, the scene fitted into the window, the frame step, and the notes the
-// platform answers bring. A host adds only its own glue: where its events, frame times and
-// services come from, and what else it does when the app goes away or comes back.
+// pointers as touches, the scene fitted into the window, the game's step, every event on its
+// way to the game, and the notes the platform answers bring. A host adds only its own glue:
+// where its events, time and services come from, and what else it does when the app goes away
+// or comes back.
 //
 //   WindowSession::Setup setup;
 //   setup.logName = "web";
 //   setup.now = [] { return emscripten_get_now() / 1000; };
+//   setup.frame = [&] { return step; };
 //   setup.changed = [&](Lifecycle::Change change) { ... the app's calls ... };
 //   WindowSession session(std::move(setup));
+//   session.observe([&](const TouchEvent& e) { ... what reached the game, at step e.frame ... });
+//   // each step (StepClock): at the first of a display frame, the window's events
 //   while (SDL_PollEvent(&e)) if (!session.handle(e, window)) ...;  // the host's own events
+//   session.deliver(event, Lifecycle::Cause::Script);                // a script's, a bot's
+//   session.update(StepClock::kStep);
+//   // after the display frame's last step
 //   session.follow(renderer);
-//   session.update(dt);
 //   session.draw(renderer, session.visibleInPoints());
 #include <SDL.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Lifecycle.h"
 #include "NoteOverlay.h"
@@ -25,6 +32,7 @@
 #include "PlatformAnswers.h"
 #include "PointerTouches.h"
 #include "SceneFit.h"
+#include "TouchScript.h"
 #include "bk/Geometry.h"
 
 namespace bk {
@@ -43,20 +51,34 @@ public:
         // Where a kept picture goes, named in its note ("Pictures", "Downloads").
         std::string pictureFolder = "Pictures";
         std::function<double()> now;  // seconds on a steady clock, for the notes
-        std::function<long()> frame;  // the frame running, for the log
+        // The step running (or, between steps, the next to run): the step of each event
+        // delivered, and of the log's lines.
+        std::function<long()> frame;
         // The host's part of the app going away or coming back, after the session's own (every
         // live touch cancelled, the log line): the app's calls and what the host adds.
         std::function<void(Lifecycle::Change)> changed;
-        // Where the pointers' touches go; unset, to the director.
+        // Where the pointers' touches go before deliver (the desktop's bot hands over there);
+        // unset, straight to deliver.
         PointerTouches::Sink touched;
     };
+    // Called with each event as it reached the game, its step in `frame`: a touch as it was
+    // queued to the director, `background` or `foreground` as the app went away or came back
+    // (whatever caused it: a script's event, the pause key, the window), `quit` as the run
+    // ended. A tap that only ended the pause is its `foreground`; nothing is called for an
+    // event that changed nothing.
+    using Observer = std::function<void(const TouchEvent&)>;
 
     explicit WindowSession(Setup setup);
 
+    // Every event reaches the game through here, at the step running: a touch goes to the
+    // director (the tap that ends the pause key's pause only ends it), `background`,
+    // `foreground` and `pause` change the lifecycle by `cause`, `quit` is only observed (the
+    // host ends the run).
+    void deliver(const TouchEvent& event, Lifecycle::Cause cause);
+    // Adds an observer; each is called in the order added.
+    void observe(Observer observer) { observers_.push_back(std::move(observer)); }
+
     const Lifecycle& lifecycle() const { return lifecycle_; }
-    void background(Lifecycle::Cause cause) { apply(lifecycle_.background(cause)); }
-    void foreground(Lifecycle::Cause cause) { apply(lifecycle_.foreground(cause)); }
-    void togglePause() { apply(lifecycle_.toggle()); }
 
     // One event of the window: true when the session took it (the tap that ends the pause key's
     // pause, which the game never sees, or a pointer's event); the host handles the rest.
@@ -69,7 +91,7 @@ public:
     // The frame the running scene was laid out for, in design points.
     Size visibleInPoints() const;
 
-    // The frame step: the director's update by `dt` seconds; then the frame drawn (the scene,
+    // The game's step: the director's update by `dt` seconds. Then the frame drawn (the scene,
     // the pause picture and the note over it, whose visible area is `visible` design points),
     // `beforePresent` (what the host adds, while the pixels are still there) and shown.
     void update(float dt);
@@ -83,10 +105,13 @@ public:
     void answerThrough(MessageLog& log, PlatformAnswers answers);
 
 private:
+    void togglePause() { apply(lifecycle_.toggle()); }
     void apply(Lifecycle::Change change);
+    void tell(TouchEvent event) const;
     void drawLayers(Renderer& renderer, Size visible);
 
     Setup setup_;
+    std::vector<Observer> observers_;
     Lifecycle lifecycle_;
     PointerTouches pointers_;
     SceneFit sceneFit_;

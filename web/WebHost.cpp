@@ -1,12 +1,12 @@
-// The page's host: the same engine and game as the desktop's, its frames driven by the
-// browser's animation frames. The page (shell.html) mounts the lasting storage at /data and
-// sizes the canvas; this sets up the engine's services, turns the mouse and fingers into
-// touches, sends the game away while the page is hidden and keeps each save in the browser.
+// The page's host: the same engine and game as the desktop's, its display frames driven by the
+// browser's animation frames, each running the game's steps of 1/60 s that are due (StepClock). The
+// page (shell.html) mounts the lasting storage at /data and sizes the canvas; this sets up the
+// engine's services, turns the mouse and fingers into touches, sends the game away while the page
+// is hidden and keeps each save in the browser.
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -19,6 +19,7 @@
 #include "SceneFit.h"
 #include "SceneRegistry.h"
 #include "SceneSwitch.h"
+#include "StepClock.h"
 #include "WebOptions.h"
 #include "WebPage.h"
 #include "WindowSession.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr const char* kContentDir = "/content/";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kLinksDir = "/links";  // the page puts the site's links.json there
-constexpr float kMaxFrameTime = 0.25f;
 
 using host::Lifecycle;
 
@@ -60,11 +60,12 @@ private:
     void pollEvents();
     void followCanvasShape();
     void changed(Lifecycle::Change change);  // the page's part of it
+    void deliverApp(host::TouchEvent::Kind kind, Lifecycle::Cause cause);
 
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AppDelegate> app_;
-    long frame_ = 0;
-    double lastTime_ = 0;
+    long frame_ = 0;  // the step running, or between steps the next
+    host::StepClock clock_;
     std::unique_ptr<host::WindowSession> session_;
     SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
                                  bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
@@ -96,7 +97,6 @@ bool WebHost::start(const WebOptions& options) {
         bk::log("web: the game did not start");
         return false;
     }
-    lastTime_ = emscripten_get_now();
     return true;
 }
 
@@ -139,18 +139,25 @@ void WebHost::setUpDirector(const WebOptions& options) {
     }));
 }
 
+// The canvas keeps its picture through a frame with no step due.
 void WebHost::frame() {
-    const double now = emscripten_get_now();
-    const float dt =
-        std::clamp(static_cast<float>((now - lastTime_) / 1000.0), 0.0f, kMaxFrameTime);
-    lastTime_ = now;
-    followCanvasShape();
-    pollEvents();
-    sceneSwitch_.poll();
-    session_->update(dt);
+    const host::StepClock::Due due = clock_.frame(nowSeconds());
+    if (due.dropped > 0)
+        bk::log("web: frame %ld: %d steps behind the clock; the game slows for them", frame_,
+                due.dropped);
+    if (due.steps == 0) return;
+    const bool first = frame_ == 0;
+    for (int i = 0; i < due.steps; ++i, ++frame_) {
+        if (i == 0) {
+            // The page's events since the last step reach the game at this one.
+            followCanvasShape();
+            pollEvents();
+            sceneSwitch_.poll();
+        }
+        session_->update(static_cast<float>(host::StepClock::kStep));
+    }
     session_->draw(*renderer_, session_->visibleInPoints());
-    if (frame_ == 0) pageStarted();
-    ++frame_;
+    if (first) pageStarted();
 }
 
 void WebHost::switchScene(const std::string& name) {
@@ -181,17 +188,26 @@ void WebHost::pollEvents() {
         // Escape or P pause and resume, as on the desktop; the browser keeps its other keys.
         if (e.type == SDL_KEYDOWN && !e.key.repeat &&
             host::hostKeyFor(e.key.keysym.sym, false) == host::HostKey::Pause) {
-            session_->togglePause();
+            deliverApp(host::TouchEvent::Kind::Pause, Lifecycle::Cause::Keyboard);
         }
     }
 }
 
+// Between animation frames: the change reaches the game at the next step.
 void WebHost::pageShown(bool visible) {
     if (visible) {
-        session_->foreground(Lifecycle::Cause::Window);
+        // A hidden page gets no animation frames: the time away is not the game's to catch up.
+        clock_.restart(nowSeconds());
+        deliverApp(host::TouchEvent::Kind::Foreground, Lifecycle::Cause::Window);
     } else {
-        session_->background(Lifecycle::Cause::Window);
+        deliverApp(host::TouchEvent::Kind::Background, Lifecycle::Cause::Window);
     }
+}
+
+void WebHost::deliverApp(host::TouchEvent::Kind kind, Lifecycle::Cause cause) {
+    host::TouchEvent event;
+    event.kind = kind;
+    session_->deliver(event, cause);
 }
 
 void WebHost::changed(Lifecycle::Change change) {
@@ -202,7 +218,6 @@ void WebHost::changed(Lifecycle::Change change) {
         Director::getInstance().settings().flush();
     } else {
         app_->applicationWillEnterForeground();
-        lastTime_ = emscripten_get_now();  // no jump over the time away
     }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 
+#include "OutputFile.h"
 #include "TouchScript.h"
 
 namespace bk::host {
@@ -24,6 +25,13 @@ TouchEvent app(long frame, Kind kind) {
 }
 
 // Unique per test and process: ctest runs tests in parallel processes.
+// A writer as the host makes one: the file opened as a checked output, or why not.
+TouchScriptWriter writerFor(const std::string& path) {
+    std::string why;
+    FILE* file = openOutput(path, OutputMode::Replace, why);
+    return TouchScriptWriter(path, file, why);
+}
+
 std::filesystem::path tempFile(const std::string& name) {
     return std::filesystem::temp_directory_path() /
            ("bk_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
@@ -144,7 +152,7 @@ TEST(TouchScript, WrittenScriptReadsBackToTheSameEvents) {
     };
     const auto path = tempFile("round_trip.txt");
     {
-        TouchScriptWriter writer(path.string());
+        TouchScriptWriter writer = writerFor(path.string());
         ASSERT_TRUE(writer.ok());
         for (const auto& e : events) writer.write(e);
     }
@@ -167,7 +175,7 @@ TEST(TouchScript, FormatIsTheDocumentedLine) {
 }
 
 TEST(TouchScript, WriterToUnwritablePathIsNotOk) {
-    TouchScriptWriter writer("/nonexistent/dir/out.txt");
+    TouchScriptWriter writer = writerFor("/nonexistent/dir/out.txt");
     EXPECT_FALSE(writer.opened());
     EXPECT_FALSE(writer.ok());
     writer.write(app(0, Kind::Quit));  // harmless
@@ -175,7 +183,7 @@ TEST(TouchScript, WriterToUnwritablePathIsNotOk) {
 
 TEST(TouchScript, WriterOnAFullDiskSaysWhy) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    TouchScriptWriter writer("/dev/full");
+    TouchScriptWriter writer = writerFor("/dev/full");
     EXPECT_TRUE(writer.opened());
     writer.write(app(0, Kind::Quit));
     EXPECT_FALSE(writer.ok());

@@ -11,7 +11,8 @@
 //   600 quit
 //   700 pause     (the pause key: Escape or P in a window)
 //
-// Frames count from 0, the first frame the host runs; events of one frame keep their order.
+// Frames are the game's steps of 1/60 s, counted from 0, the first step the host runs, in every
+// host; events of one step keep their order.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -63,10 +64,9 @@ std::string formatTouchEvent(const TouchEvent& event);
 // still leaves the events so far.
 class TouchScriptWriter {
 public:
-    // Truncates the file. A file that cannot be opened is logged; opened() says so.
-    explicit TouchScriptWriter(const std::string& path);
-    // Writes into `file`, opened for `path` already (openOutput); the writer closes it.
-    TouchScriptWriter(const std::string& path, FILE* file);
+    // Writes into `file`, opened for `path` already by the host, which checks its outputs; the
+    // writer closes it. A null `file` (`whyNot` says why) is logged; opened() says so.
+    TouchScriptWriter(const std::string& path, FILE* file, std::string whyNot = {});
 
     bool opened() const { return opened_; }
     // Opened, and every line so far reached the file. After a failed write (a full disk),
@@ -82,7 +82,7 @@ private:
     void writeLine(const std::string& line);
 
     std::string path_;
-    std::string failure_;  // before out_: opening it may set it
+    std::string failure_;
     std::unique_ptr<FILE, int (*)(FILE*)> out_;
     bool opened_ = false;
     long lastFrame_ = 0;

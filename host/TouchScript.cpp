@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
-#include "OutputFile.h"
 #include "bk/FolderFiles.h"
 #include "bk/Log.h"
 #include "bk/NumberText.h"
@@ -174,14 +174,9 @@ std::string formatTouchEvent(const TouchEvent& event) {
     return line;
 }
 
-TouchScriptWriter::TouchScriptWriter(const std::string& path)
-    : path_(path), out_(openOutput(path, OutputMode::Replace, failure_), std::fclose) {
-    start();
-}
-
-TouchScriptWriter::TouchScriptWriter(const std::string& path, FILE* file)
+TouchScriptWriter::TouchScriptWriter(const std::string& path, FILE* file, std::string whyNot)
     : path_(path), out_(file, std::fclose) {
-    if (!file) failure_ = "not opened";
+    if (!file) failure_ = whyNot.empty() ? "not opened" : std::move(whyNot);
     start();
 }
 
