@@ -60,6 +60,8 @@ void Host::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
             [[fallthrough]];
         default:
             if (recorder_) recorder_->write(now);
+            if (runRecorder_)
+                runRecorder_->touch(touchPhaseOf(event.kind), event.id, {event.x, event.y});
             Director::getInstance().queueTouch(touchPhaseOf(event.kind), event.id,
                                                {event.x, event.y});
     }
@@ -91,6 +93,7 @@ void Host::changed(Lifecycle::Change change) {
     const bool away = change == Lifecycle::Change::ToBackground;
     event.kind = away ? TouchEvent::Kind::Background : TouchEvent::Kind::Foreground;
     if (recorder_) recorder_->write(event);
+    if (runRecorder_) runRecorder_->lifecycle(away);
     if (app_) {
         if (away) {
             app_->applicationDidEnterBackground();
