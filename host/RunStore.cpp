@@ -69,7 +69,8 @@ Folder openRuns(const std::string& dataDir, bool make, std::string& why) {
 
 }  // namespace
 
-RunStore::RunStore(std::string dataDir) : dataDir_(std::move(dataDir)) {
+RunStore::RunStore(std::string dataDir, RunStoreLimits limits)
+    : dataDir_(std::move(dataDir)), limits_(limits) {
     if (!dataDir_.empty()) folder_ = dataDir_ + "/" + kFolderName;
 }
 
@@ -159,9 +160,9 @@ void RunStore::prune(const std::vector<Entry>& entries) const {
     // The newest runs while they fit beside the bests.
     std::set<std::string> kept = bests;
     std::size_t last = 0;
-    for (auto it = entries.rbegin(); it != entries.rend() && last < kLastRuns; ++it, ++last) {
+    for (auto it = entries.rbegin(); it != entries.rend() && last < limits_.lastRuns; ++it, ++last) {
         if (bests.count(it->name) != 0) continue;
-        if (bytes + it->bytes > kMaxBytes) break;
+        if (bytes + it->bytes > limits_.maxBytes) break;
         bytes += it->bytes;
         kept.insert(it->name);
     }

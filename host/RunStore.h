@@ -1,7 +1,7 @@
 #pragma once
-// The run records a player's game keeps, in the `runs` folder of the data folder: the last
-// kLastRuns runs and each scene's best (the highest score; the earlier of equal ones), and never
-// more than kMaxBytes of them together (the oldest of the last runs go first; a best stays).
+// The run records a player's game keeps, in the `runs` folder of the data folder: the last 20
+// runs and each scene's best (the highest score; the earlier of equal ones), and never more
+// than 64 MiB of them together (the oldest of the last runs go first; a best stays).
 // Each record is its own file, run-NNNNNN.txt, numbered in the order kept and written whole or
 // not at all. A file there that is not a record (damaged, cut short, foreign) is skipped with a
 // log line and left as it is.
@@ -17,15 +17,18 @@
 
 namespace bk::host {
 
+struct RunStoreLimits {
+    std::size_t lastRuns = 20;
+    // Three bests at the largest record size fit, with room for the last runs beside them.
+    std::size_t maxBytes = 64 * 1024 * 1024;
+};
+
 class RunStore {
 public:
-    static constexpr std::size_t kLastRuns = 20;
-    // Three bests at the largest record size fit, with room for the last runs beside them.
-    static constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
     static constexpr const char* kFolderName = "runs";
 
     // An empty folder keeps nothing (the settings are in memory too).
-    explicit RunStore(std::string dataDir);
+    explicit RunStore(std::string dataDir, RunStoreLimits limits = {});
 
     // Writes the record and lets go of those no longer kept. False (logged) when it could not
     // be written.
@@ -46,6 +49,7 @@ private:
     void prune(const std::vector<Entry>& entries) const;
 
     std::string dataDir_;
+    RunStoreLimits limits_;
     std::string folder_;  // dataDir_/runs
 };
 
