@@ -160,7 +160,8 @@ void RunStore::prune(const std::vector<Entry>& entries) const {
     // The newest runs while they fit beside the bests.
     std::set<std::string> kept = bests;
     std::size_t last = 0;
-    for (auto it = entries.rbegin(); it != entries.rend() && last < limits_.lastRuns; ++it, ++last) {
+    for (auto it = entries.rbegin(); it != entries.rend() && last < limits_.lastRuns;
+         ++it, ++last) {
         if (bests.count(it->name) != 0) continue;
         if (bytes + it->bytes > limits_.maxBytes) break;
         bytes += it->bytes;
