@@ -19,10 +19,10 @@ using bk::testing::readFile;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
 
-// The bot plays to frame 600; then the player holds a finger down the middle, which ends a run
-// of each scene within a few seconds. In the main game the player then replays from the
-// game-over panel (the button's place at 320 x 480) and loses a second run, one that starts in
-// the middle of the process, behind the scene fade.
+// The bot plays to frame 600 (in pellix, the app away for a second in between); then the player
+// holds a finger down the middle, which ends a run of each scene within a few seconds. In the main
+// game the player then replays from the game-over panel (the button's place at 320 x 480) and loses
+// a second run, one that starts in the middle of the process, behind the scene fade.
 constexpr const char* kTakeOver = "600 down 0 160 100\n";
 constexpr const char* kSecondMainRun =
     "1100 up 0 160 100\n1150 down 0 225 132\n1152 up 0 225 132\n1160 down 0 225 132\n"
@@ -86,7 +86,7 @@ TEST(RunVerifyEndToEnd, EveryScoredSceneLeavesRecordsThatReplayToTheirClaim) {
     };
     const std::vector<Case> cases = {
         {"drimble", kTakeOver, 1200, 1},
-        {"pellix", kTakeOver, 1200, 1},
+        {"pellix", std::string("300 background\n360 foreground\n") + kTakeOver, 1200, 1},
         {"main", std::string(kTakeOver) + kSecondMainRun, 2400, 2},
     };
     for (const Case& c : cases) {
