@@ -13,8 +13,8 @@ namespace {
 const std::vector<GameScene>& allScenes() {
     static const std::vector<GameScene> scenes = {
         {game::kMainScene, &BrakkelMain::scene, {}},
-        {"drimble", &Drimble::scene, {"drimble"}},
-        {"pellix", &PellixMain::scene, {"pellix"}},
+        {game::kDrimbleScene, &Drimble::scene, {"drimble"}},
+        {game::kPellixScene, &PellixMain::scene, {"pellix"}},
         {"tundrel", &TundrelMain::scene, {"tundrel"}},
         {game::kShipyardScene, &ZefShop::scene, {}, false},
     };

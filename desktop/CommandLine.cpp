@@ -159,6 +159,7 @@ const std::map<std::string, OptionInfo>& optionTable() {
         {"--messages", {true, setText(&HostOptions::messagesFile, "--messages")}},
         {"--log", {true, setText(&HostOptions::logFile, "--log")}},
         {"--size", {true, setSize}},
+        {"--verify", {true, setText(&HostOptions::verifyFile, "--verify")}},
     };
     return table;
 }
@@ -192,6 +193,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args, const c
     }
 
     bool framesGiven = false;
+    std::string otherThanVerify;  // the first option given beside --verify
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto eq = arg.find('=');
@@ -215,7 +217,11 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args, const c
         std::string error = desc->second.handle(options, value);
         if (!error.empty()) return {std::nullopt, error};
         framesGiven = framesGiven || name == "--frames";
+        if (name != "--verify" && otherThanVerify.empty()) otherThanVerify = name;
     }
+    if (!options.verifyFile.empty() && !otherThanVerify.empty())
+        return {std::nullopt, "--verify replays a record on its own; " + otherThanVerify +
+                                  " does not go with it"};
     if (options.headless && !framesGiven) options.frames = HostOptions::kDefaultHeadlessFrames;
     return {options, {}};
 }
@@ -246,6 +252,8 @@ std::string usageText() {
            "  --log FILE         write the debug log there, - for standard error\n"
            "                     (default: brakkel.log in the data folder)\n"
            "  --size WxH         window or offscreen size in pixels (default 640x960)\n"
+           "  --verify FILE      replay a run record headless and check its score; exit 0\n"
+           "                     when it matches, 1 when not, 2 for a record not replayed\n"
            "  --help             show this text\n"
            "\n"
            "Values may also be given as --option=value.\n"

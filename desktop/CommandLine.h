@@ -47,6 +47,7 @@ struct HostOptions {
     int height = kDefaultHeight;
     bool sizeGiven = false;  // false: the window may pick a smaller size on a short screen
     bool help = false;       // --help (or -h) was given; nothing else is checked then
+    std::string verifyFile;  // --verify: replay this run record headless; no other option
 };
 
 struct CommandLineResult {

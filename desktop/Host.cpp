@@ -350,10 +350,25 @@ void Host::openAudioDevice() {
     }));
 }
 
+// Every run of a scene that keeps a score leaves a record in the data folder.
+void Host::recordRuns() {
+    runStore_ = std::make_unique<RunStore>(dataDir_);
+    runRecorder_ = std::make_unique<RunRecorder>([this](const RunRecord& record) {
+        if (dataDir_.empty()) {
+            bk::log("runs: the settings stay in memory, so the %s run is not kept",
+                    record.scene.c_str());
+            return;
+        }
+        runStore_->keep(record);
+    });
+    Director::getInstance().runs().setListener(runRecorder_.get());
+}
+
 bool Host::startGame() {
     const std::string& name = options_.scene;
     const bool gameScene = name != kDemoSceneName && isSceneRegistered(name);
     if (gameScene && setup_.makeApplication) {
+        recordRuns();
         app_ = setup_.makeApplication(name);
         if (!app_ || !app_->applicationDidFinishLaunching()) return false;
         return true;
@@ -438,6 +453,7 @@ void Host::shutDown() {
     // then what draws, and the log last so the rest can still report.
     app_.reset();
     if (directorMade_) Director::resetInstance();
+    runRecorder_.reset();
     folderLock_.reset();  // the settings are saved and closed
     renderer_.reset();
     earlyTextures_.reset();  // a window that never opened: its decodes ahead end here

@@ -23,6 +23,8 @@
 #include "MuteSwitch.h"
 #include "OutputFile.h"
 #include "RunOutputs.h"
+#include "RunRecorder.h"
+#include "RunStore.h"
 #include "ShotPlan.h"
 #include "StepClock.h"
 #include "StopSignals.h"
@@ -92,6 +94,7 @@ private:
     void handleKey(const SDL_KeyboardEvent& key, bool down);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void toggleMute();
+    void recordRuns();
     Size visibleDesignSize() const;
 
     bool shouldDraw(bool shotDue) const;
@@ -134,6 +137,9 @@ private:
     LateAudio* lateAudio_ = nullptr;          // owned by the director, behind mute_
     FrameOverlay overlay_;                    // F3
     std::unique_ptr<Autoplayer> autoplayer_;  // while the bot plays
+
+    std::unique_ptr<RunStore> runStore_;        // the data folder's runs/
+    std::unique_ptr<RunRecorder> runRecorder_;  // the game's runs, as they reach it
     bool directorMade_ = false;
     bool shutDown_ = false;
 };

@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Host.h"
 #include "SceneRegistry.h"
+#include "VerifyRun.h"
 
 #if __has_include("AppDelegate.h") && __has_include("GameScenes.h")
 #include "AppDelegate.h"
@@ -64,5 +65,6 @@ int main(int argc, char** argv) {
     };
     setup.makeAutoplayer = [] { return std::make_unique<GameAutoplayer>(); };
 #endif
+    if (!parsed.options->verifyFile.empty()) return bk::host::verifyRun(*parsed.options, setup);
     return bk::host::runHost(*parsed.options, setup);
 }

@@ -9,6 +9,7 @@
 #include "bk/Actions.h"
 #include "bk/Director.h"
 #include "bk/NodeGraph.h"
+#include "shared/SceneByName.h"
 #include "shared/ScenePause.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
@@ -142,6 +143,7 @@ void BrakkelMain::endRun() {
     game::pauseTwoLevels(this);
     // The update has stopped with the pause: the head-up score shows the final points here.
     if (LabelTTF* label = scoreLabel.get()) label->setString(scoreText(score));
+    Director::getInstance().runs().runEnded(game::kMainScene, score);
     showGameOver();
 }
 

@@ -10,6 +10,7 @@
 #include "bk/NodeGraph.h"
 #include "bk/Settings.h"
 #include "shared/GameRandom.h"
+#include "shared/SceneByName.h"
 #include "shared/SettingsKeys.h"
 #include "shared/ShipOwnership.h"
 #include "shared/VisibleRect.h"
@@ -34,6 +35,7 @@ Ref<Scene> BrakkelMain::scene() {
 
 bool BrakkelMain::init() {
     game::seedRandom(game::seedFromDeviceOrTime());
+    Director::getInstance().runs().sceneStarts(game::kMainScene);
     buildBackground();
     buildTitle();
 

@@ -11,6 +11,7 @@
 #include "bk/Log.h"
 #include "bk/NodeGraph.h"
 #include "bk/Plist.h"
+#include "shared/SceneByName.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -35,6 +36,7 @@ Ref<Scene> Drimble::scene() {
 }
 
 bool Drimble::init() {
+    Director::getInstance().runs().sceneStarts(game::kDrimbleScene);
     readCircleLayouts();
     wireTouches();
     scrollSpeed = kScrollSpeed;

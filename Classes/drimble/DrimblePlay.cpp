@@ -4,6 +4,7 @@
 #include "DrimbleRules.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
+#include "shared/SceneByName.h"
 
 using namespace bk;
 using namespace drimble;
@@ -88,6 +89,7 @@ void Drimble::checkCollision() {
 void Drimble::explode() {
     isDead = true;
     isRunning = false;
+    Director::getInstance().runs().runEnded(game::kDrimbleScene, score);
     Audio& audio = Director::getInstance().audio();
     audio.stopAllEffects();
     startedEffects.clear();

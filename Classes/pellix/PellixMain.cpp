@@ -7,6 +7,7 @@
 #include "bk/Log.h"
 #include "bk/NodeGraph.h"
 #include "shared/GameRandom.h"
+#include "shared/SceneByName.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -28,6 +29,7 @@ Ref<Scene> PellixMain::scene() {
 PellixMain::~PellixMain() = default;
 
 bool PellixMain::init() {
+    Director::getInstance().runs().sceneStarts(game::kPellixScene);
     enableTouches();
     canSteer = true;
     isStarted = isGameOver = isSkillActive = isPaused = false;

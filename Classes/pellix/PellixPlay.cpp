@@ -9,6 +9,7 @@
 #include "bk/NodeGraph.h"
 #include "shared/GameFonts.h"
 #include "shared/GameRandom.h"
+#include "shared/SceneByName.h"
 #include "shared/VisibleRect.h"
 #include "shared/ZefHelper.h"
 
@@ -235,6 +236,7 @@ void PellixMain::hitRed() {
     scrollSpeed = 0;
     isGameOver = true;
     canSteer = false;
+    Director::getInstance().runs().runEnded(game::kPellixScene, score);
     playEffect("hit_red.mp3");
     bk::log("pellix: red dot hit, score %d", score);
     scheduleOnce(

@@ -9,8 +9,7 @@ namespace game {
 
 namespace {
 bk::Rand48& generator() {
-    static bk::Rand48 g(0);
-    return g;
+    return bk::sharedGameRandom();
 }
 }  // namespace
 

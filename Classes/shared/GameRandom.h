@@ -1,6 +1,7 @@
 #pragma once
-// The game's random draws: one 48-bit generator for the whole process, seeded by the main game
-// scene (from the time, or the host's fixed seed). A draw is lrand48() / 2^31, in [0, 1).
+// The game's random draws: one 48-bit generator for the whole process (bk::sharedGameRandom),
+// seeded by the main game scene (from the time, or the host's fixed seed). A draw is
+// lrand48() / 2^31, in [0, 1).
 //
 //   const Pattern& next = patterns[game::randomIndex(patterns.size())];
 #include <cstddef>

@@ -12,6 +12,8 @@ namespace game {
 // Names of the table's rows that other scenes go to.
 inline constexpr const char* kMainScene = "main";
 inline constexpr const char* kShipyardScene = "shipyard";
+inline constexpr const char* kDrimbleScene = "drimble";
+inline constexpr const char* kPellixScene = "pellix";
 
 using SceneMaker = bk::Ref<bk::Scene> (*)(const std::string& name);
 void useSceneMaker(SceneMaker make);

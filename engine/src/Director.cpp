@@ -183,6 +183,7 @@ void Director::deliverTouches() {
 }
 
 void Director::mainLoop(float dt) {
+    runs_.stepStarts();
     if (!animating_ || ended_) return;
     if (nextDeltaZero_) {
         dt = 0;

@@ -21,3 +21,15 @@ TEST(Rand48, KnownFirstDrawsOfSeedZero) {
     bk::Rand48 u(0);
     EXPECT_NEAR(u.nextUnit(), 366850414 / 2147483648.0, 1e-15);
 }
+
+TEST(Rand48, StateTakesTheSequenceUpWhereItWas) {
+    bk::Rand48 a(1766000000u);
+    for (int i = 0; i < 37; ++i) a.next();
+    bk::Rand48 b(5);
+    b.setState(a.state());
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(a.next(), b.next()) << "draw " << i;
+    // Only the 48 bits of the state count.
+    b.setState(a.state() | (0xFFFFull << 48));
+    EXPECT_EQ(b.state(), a.state());
+    EXPECT_EQ(b.next(), a.next());
+}

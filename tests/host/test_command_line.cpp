@@ -102,9 +102,10 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
     }
     const std::string usage = usageText();
     for (const char* option :
-         {"--scene", "--headless", "--frames",  "--data",     "--lang", "--platform", "--seed",
-          "--input", "--record",   "--shot",    "--messages", "--log",  "--size",     "--autoplay",
-          "--help",  "F11",        "Alt+Enter", "M mutes",    "F3",     "Escape or P"}) {
+         {"--scene", "--headless", "--frames",   "--data",   "--lang",     "--platform",
+          "--seed",  "--input",    "--record",   "--shot",   "--messages", "--log",
+          "--size",  "--autoplay", "--help",     "--verify", "F11",        "Alt+Enter",
+          "M mutes", "F3",         "Escape or P"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
@@ -159,6 +160,10 @@ TEST(CommandLine, BadCommandLinesGiveOneLineErrors) {
         {{"--scene=\ndrimble"}, "drimble"},  // a line break in an argument
         {{"stray\r\nline"}, "stray"},
         {{"--lang", "en\n"}, "--lang"},
+        {{"--verify"}, "--verify"},
+        {{"--verify="}, "--verify"},
+        {{"--verify", "r.txt", "--headless"}, "--headless does not go with it"},
+        {{"--seed", "4", "--verify", "r.txt"}, "--seed does not go with it"},
     };
     for (const auto& c : cases) {
         auto result = parseCommandLine(c.args, nullptr);

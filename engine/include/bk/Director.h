@@ -16,6 +16,7 @@
 #include "bk/Audio.h"
 #include "bk/EventDispatcher.h"
 #include "bk/Platform.h"
+#include "bk/RunReports.h"
 #include "bk/Scene.h"
 #include "bk/Scheduler.h"
 
@@ -83,6 +84,10 @@ public:
     // The first frame after a restart has no time in it.
     void startAnimation();
     bool isAnimating() const { return animating_; }
+    // Whether the next update runs with no time in it (after a restart); a replay of a run sets
+    // it as the run had it.
+    bool nextStepHasNoTime() const { return nextDeltaZero_; }
+    void setNextStepHasNoTime(bool none) { nextDeltaZero_ = none; }
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double getAnimationInterval() const { return animationInterval_; }
     void setDisplayStats(bool on) { displayStats_ = on; }
@@ -118,6 +123,8 @@ public:
     PlatformBridge& platform() { return *platform_; }
     void setPlatform(std::unique_ptr<PlatformBridge> platform);
     Device& device() { return device_; }
+    // The game's reports of its runs, to the listener the host sets.
+    RunReports& runs() { return runs_; }
     // The renderer draws the frames; set by the host (null in pure logic tests).
     void setRenderer(Renderer* renderer);
     Renderer* renderer() const { return renderer_; }
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<PlatformBridge> platform_;
     Device device_;
+    RunReports runs_;
     Renderer* renderer_ = nullptr;
     bool readsFrames_ = false;
     mutable bool reportedNoFrame_ = false;

@@ -17,6 +17,10 @@ public:
     }
     // A uniform value in [0, 1): next() / 2^31.
     double nextUnit() { return next() / 2147483648.0; }
+    // The whole 48-bit state, so a run can be taken up again exactly where it was; setState
+    // keeps the low 48 bits.
+    uint64_t state() const { return state_; }
+    void setState(uint64_t state) { state_ = state & kMask; }
 
 private:
     static constexpr uint64_t kMultiplier = 0x5DEECE66Dull;
@@ -24,5 +28,9 @@ private:
     static constexpr uint64_t kMask = (1ull << 48) - 1;
     uint64_t state_ = 0;
 };
+
+// The game's one generator for the whole process (its draws decide play), here so that the
+// hosts can save and restore its state around a run.
+Rand48& sharedGameRandom();
 
 }  // namespace bk
