@@ -362,6 +362,9 @@ void Host::recordRuns() {
         runStore_->keep(record);
     });
     Director::getInstance().runs().setListener(runRecorder_.get());
+    session_.observe([this](const TouchEvent& event) {
+        if (runRecorder_) runRecorder_->observed(event);
+    });
 }
 
 bool Host::startGame() {

@@ -3,17 +3,20 @@
 // exactly and the score it claims (docs/run-record.md). Text, version 1:
 //
 //   brakkel-run 1
-//   build 5d41402abc4b2a76b9719d911017c592...   (this build's identity, 64 hex digits)
+//   build 5d41402abc4b2a76b9719d911017c592...   this build's identity, 64 hex digits
 //   scene main
-//   random 0x1234abcd330e                        (the game generator's state as the scene starts)
-//   setting sIndex 2                             (the allowed settings the run starts from)
+//   random 0x1234abcd330e                       the generator's state as the scene starts
+//   setting sIndex 2                            the allowed settings the run starts from
 //   setting sU:2 true
 //   setting out 7
-//   layout 320 480                               (the visible design size the scene was laid out
-//   at) first-step still                             (its first step ran with no time: still or
-//   timed) score 1234 end 7199                                     (the step in which the run
-//   ended) events 3 0 down 200 160 240                           (steps from the scene's first, as
-//   in touch scripts) 12 up 200 160 240 300 background
+//   layout 320 480                              the visible design size it was laid out at
+//   first-step still                            its first step ran with no time (or: timed)
+//   score 1234
+//   end 7199                                    the step in which the run ended
+//   events 3
+//   0 down 200 160 240                          steps from the scene's first, as in scripts
+//   12 up 200 160 240
+//   300 background
 //
 // The reader is strict: one field a line in this order, single spaces, every line ending in a
 // newline, nothing after the events; a wrong size, version, build, scene or number is an error.

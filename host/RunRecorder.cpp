@@ -76,6 +76,20 @@ void RunRecorder::lifecycle(bool toBackground) {
     add(event);
 }
 
+void RunRecorder::observed(const TouchEvent& event) {
+    switch (event.kind) {
+        case TouchEvent::Kind::Background:
+        case TouchEvent::Kind::Foreground:
+            lifecycle(event.kind == TouchEvent::Kind::Background);
+            return;
+        case TouchEvent::Kind::Quit:
+        case TouchEvent::Kind::Pause:
+            return;
+        default:
+            touch(touchPhaseOf(event.kind), event.id, {event.x, event.y});
+    }
+}
+
 void RunRecorder::add(RunEvent event) {
     event.step = steps_;
     run_->events.push_back(event);

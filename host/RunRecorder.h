@@ -16,6 +16,7 @@
 #include <string>
 
 #include "RunRecord.h"
+#include "TouchScript.h"
 #include "bk/RunReports.h"
 
 namespace bk::host {
@@ -33,6 +34,9 @@ public:
     void touch(TouchPhase phase, int id, Vec2 at);
     // The app sent to the background (true) or brought back.
     void lifecycle(bool toBackground);
+    // An event as it reached the game (a window session's observer): a touch or a change of
+    // the lifecycle; the rest change no run.
+    void observed(const TouchEvent& event);
 
     bool recording() const { return run_.has_value(); }
 

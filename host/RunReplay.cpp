@@ -1,6 +1,7 @@
 #include "RunReplay.h"
 
 #include "Lifecycle.h"
+#include "RunRecorder.h"
 #include "SceneRegistry.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
@@ -19,6 +20,47 @@ constexpr float kStep = 1.0f / 60;
 class NoPlatform : public PlatformBridge {
 protected:
     void deliver(const PlatformMessage&) override {}
+};
+
+// The director made afresh for a run with no window: no renderer (pictures are known by
+// their headers and never decoded), the settings in memory, no messages, no sound, and the
+// frame at the content scale whose visible design size is the run's layout.
+class BareDirector {
+public:
+    BareDirector(const std::string& contentDir, const std::vector<RunSetting>& start, int width,
+                 int height) {
+        Director::resetInstance();
+        Director& director = Director::getInstance();
+        TextureCache::setStandIn(&textures_);
+        director.files().setDefaultRoot(contentDir);
+        auto settings = std::make_unique<Settings>(std::string());
+        for (const RunSetting& s : start) {
+            if (s.isBool) {
+                settings->setBool(s.key, s.value != 0);
+            } else {
+                settings->setInt(s.key, s.value);
+            }
+        }
+        director.setSettings(std::move(settings));
+        director.setPlatform(std::make_unique<NoPlatform>());
+        director.setAudio(std::make_unique<RecordingAudio>());
+        director.setFrameSize({static_cast<float>(width * 2), static_cast<float>(height * 2)});
+    }
+    BareDirector(const BareDirector&) = delete;
+    BareDirector& operator=(const BareDirector&) = delete;
+    ~BareDirector() { close(); }
+
+    // After the game is gone: the director and the stand-in go too.
+    void close() {
+        if (closed_) return;
+        closed_ = true;
+        Director::resetInstance();
+        TextureCache::setStandIn(nullptr);
+    }
+
+private:
+    TextureCache textures_;
+    bool closed_ = false;
 };
 
 // Where the scene starts, the generator is put back as the run had it; then the steps are
@@ -84,27 +126,9 @@ ReplayResult replayRun(const RunRecord& record, const ReplaySetup& setup) {
         return result;
     }
 
-    Director::resetInstance();
+    BareDirector bare(setup.contentDir, record.settings, record.layoutWidth,
+                      record.layoutHeight);
     Director& director = Director::getInstance();
-    // No renderer: pictures are known by their headers and never decoded.
-    TextureCache textures;
-    TextureCache::setStandIn(&textures);
-    director.files().setDefaultRoot(setup.contentDir);
-    auto settings = std::make_unique<Settings>(std::string());
-    for (const RunSetting& s : record.settings) {
-        if (s.isBool) {
-            settings->setBool(s.key, s.value != 0);
-        } else {
-            settings->setInt(s.key, s.value);
-        }
-    }
-    director.setSettings(std::move(settings));
-    director.setPlatform(std::make_unique<NoPlatform>());
-    director.setAudio(std::make_unique<RecordingAudio>());
-    // The frame at the content scale, whose visible design size is the record's layout.
-    director.setFrameSize(
-        {static_cast<float>(record.layoutWidth * 2), static_cast<float>(record.layoutHeight * 2)});
-
     ReplayListener listener(record);
     director.runs().setListener(&listener);
     std::unique_ptr<Application> app = setup.makeApplication(record.scene);
@@ -130,8 +154,49 @@ ReplayResult replayRun(const RunRecord& record, const ReplaySetup& setup) {
 
     director.runs().setListener(nullptr);
     app.reset();
-    Director::resetInstance();
-    TextureCache::setStandIn(nullptr);
+    bare.close();
+    if (setup.afterRun) setup.afterRun();
+    return result;
+}
+
+BotPlayResult playWithBot(const BotPlay& play, const ReplaySetup& setup) {
+    BotPlayResult result;
+    if (!setup.makeApplication || !play.botFrame || !play.botLetGo) {
+        result.error = "no game or no bot to play with";
+        return result;
+    }
+    if (!isSceneRegistered(play.scene)) {
+        result.error = "the game has no scene \"" + play.scene + "\"";
+        return result;
+    }
+    BareDirector bare(setup.contentDir, {}, kRunLayoutWidth, kRunLayoutMinHeight);
+    Director& director = Director::getInstance();
+    director.device().seed = play.seed;
+    RunRecorder recorder([&result](RunRecord record) {
+        if (!result.record) result.record = std::move(record);
+    });
+    director.runs().setListener(&recorder);
+    std::unique_ptr<Application> app = setup.makeApplication(play.scene);
+    if (!app || !app->applicationDidFinishLaunching()) {
+        result.error = "the game did not start";
+    } else {
+        auto deliver = [&](const TouchEvent& event) {
+            director.queueTouch(touchPhaseOf(event.kind), event.id, {event.x, event.y});
+            recorder.observed(event);
+        };
+        for (long step = 0; step < play.maxSteps && !result.record; ++step) {
+            if (step < play.handOverStep) {
+                for (const TouchEvent& event : play.botFrame()) deliver(event);
+            } else if (step == play.handOverStep) {
+                for (const TouchEvent& event : play.botLetGo()) deliver(event);
+                deliver(touchEventOf(TouchPhase::Began, 0, {160, 100}));
+            }
+            director.mainLoop(kStep);
+        }
+    }
+    director.runs().setListener(nullptr);
+    app.reset();
+    bare.close();
     if (setup.afterRun) setup.afterRun();
     return result;
 }

@@ -13,11 +13,15 @@
 //   if (got.ended && got.score == record.score && got.endStep == record.endStep) ...
 //
 // Nothing in it is native-only: the page's build replays records the same way.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "RunRecord.h"
+#include "TouchScript.h"
 #include "bk/Application.h"
 
 namespace bk::host {
@@ -43,5 +47,26 @@ struct ReplayResult {
 };
 
 ReplayResult replayRun(const RunRecord& record, const ReplaySetup& setup);
+
+// A run played live with no window, as a headless host plays `--autoplay --seed N` with a
+// script that touches at `handOverStep`: the bot plays each step until then, lets go, a finger
+// goes down at (160, 100) and stays, and the run ends by itself. Its record is made as a host's
+// recorder makes it. For making records on a build that has no host of its own (the page's
+// code under node).
+struct BotPlay {
+    std::string scene;
+    std::optional<std::uint32_t> seed;  // the device's seed, which the main game seeds from
+    long handOverStep = 600;
+    long maxSteps = 20000;  // then it gives up
+    std::function<std::vector<TouchEvent>()> botFrame;   // the bot's touches of one step
+    std::function<std::vector<TouchEvent>()> botLetGo;  // the touches that lift its fingers
+};
+
+struct BotPlayResult {
+    std::optional<RunRecord> record;  // the first run that ended
+    std::string error;                // the game could not start
+};
+
+BotPlayResult playWithBot(const BotPlay& play, const ReplaySetup& setup);
 
 }  // namespace bk::host

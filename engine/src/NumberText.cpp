@@ -43,24 +43,43 @@ NumberRead readWith(const char* first, const char* last, Real& value, Parse pars
     return {end, std::errc()};
 }
 
+// The shortest digits that read back (`scientific`, as "%.*e" wrote them), written as
+// std::to_chars writes them: plain, to the same last digit, when that is no longer, so that a
+// build without it writes a value alike.
+std::string shortestText(const char* scientific, double value) {
+    const std::string text = scientific;
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos) return text;
+    long digits = 0;
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] >= '0' && text[i] <= '9') ++digits;
+    const long exponent = std::strtol(text.c_str() + e + 1, nullptr, 10);
+    const long decimals = digits - 1 - exponent;
+    char plain[400];
+    const int length = std::snprintf(plain, sizeof plain, "%.*f",
+                                     static_cast<int>(decimals > 0 ? decimals : 0), value);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof plain) return text;
+    return static_cast<std::size_t>(length) <= text.size() ? std::string(plain) : text;
+}
+
 template <typename Real, typename Parse>
 char* writeWith(char* first, char* last, Real value, int maxDigits, Parse parse) {
     char buffer[64];
-    int length = 0;
+    std::string text;
     if (std::isnan(value)) {
-        length = std::snprintf(buffer, sizeof buffer, "%s", std::signbit(value) ? "-nan" : "nan");
+        text = std::signbit(value) ? "-nan" : "nan";
     } else if (std::isinf(value)) {
-        length = std::snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-inf" : "inf");
+        text = value < 0 ? "-inf" : "inf";
     } else {
         for (int digits = 1; digits <= maxDigits; ++digits) {
-            length =
-                std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+            std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, static_cast<double>(value));
             if (parse(buffer, nullptr) == value) break;
         }
+        text = shortestText(buffer, static_cast<double>(value));
     }
-    if (length <= 0 || length > last - first) return nullptr;
-    std::memcpy(first, buffer, static_cast<std::size_t>(length));
-    return first + length;
+    if (text.empty() || static_cast<std::ptrdiff_t>(text.size()) > last - first) return nullptr;
+    std::memcpy(first, text.data(), text.size());
+    return first + text.size();
 }
 
 }  // namespace

@@ -45,10 +45,12 @@ TEST(NumberText, TheStandInReadsWhatTheStandardReads) {
     }
 }
 
-TEST(NumberText, TheStandInWritesTextThatReadsBackTheSameValue) {
+// Where std::to_chars is missing (the page's library), files written there read alike.
+TEST(NumberText, TheStandInWritesTextThatReadsBackTheSameValueAsToCharsWritesIt) {
     std::mt19937_64 random(17);
-    std::vector<double> values{
-        0.0, -0.0, 1.0, 0.1, 1e20, 1e-7, 123456789.0, 2.5e-310, 1.7976931348623157e308};
+    std::vector<double> values{0.0,  -0.0,         1.0,      0.1,      1e20,
+                               1e-7, 123456789.0,  2.5e-310, 1.7976931348623157e308,
+                               160,  -12.5,        1e22,     123e-5,   3.4e38};
     std::uniform_real_distribution<double> spread(-1e6, 1e6);
     for (int i = 0; i < 500; ++i) values.push_back(spread(random));
     char buffer[64];
@@ -58,8 +60,9 @@ TEST(NumberText, TheStandInWritesTextThatReadsBackTheSameValue) {
         double back = 0;
         ASSERT_EQ(std::from_chars(buffer, end, back).ec, std::errc()) << std::string(buffer, end);
         EXPECT_EQ(back, value) << std::string(buffer, end);
-        const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer;
-        EXPECT_LE(end - buffer, shortest + 4);  // "%g" may pick an exponent the other does not
+        char theirs[64];
+        EXPECT_EQ(std::string(buffer, end),
+                  std::string(theirs, std::to_chars(theirs, theirs + sizeof theirs, value).ptr));
 
         const float f = static_cast<float>(value);
         end = bk::portable::writeNumber(buffer, buffer + sizeof buffer, f);
@@ -67,6 +70,8 @@ TEST(NumberText, TheStandInWritesTextThatReadsBackTheSameValue) {
         float backF = 0;
         ASSERT_EQ(std::from_chars(buffer, end, backF).ec, std::errc()) << std::string(buffer, end);
         EXPECT_EQ(backF, f) << std::string(buffer, end);
+        EXPECT_EQ(std::string(buffer, end),
+                  std::string(theirs, std::to_chars(theirs, theirs + sizeof theirs, f).ptr));
     }
     char small[3];
     EXPECT_EQ(bk::portable::writeNumber(small, small + sizeof small, 0.125), nullptr);
