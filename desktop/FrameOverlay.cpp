@@ -34,7 +34,7 @@ void FrameOverlay::draw(Renderer& renderer, Size layout, float designWidth,
         std::snprintf(text, sizeof text, "%.0f fps\n%.1f ms a frame\n%d draw calls\n%d nodes", fps,
                       ms, renderer.lastFrameStats().drawCalls, scene ? countNodes(*scene) : 0);
         label_ = LabelSystem::create(text, 12, {}, TextHAlignment::Left);
-        if (label_) label_->setAnchorPoint({0, 1});
+        if (label_) label_->setAnchorPoint({0.5f, 1});
         frames_ = 1;
         since_ = now;
         work_ = {};
@@ -42,11 +42,12 @@ void FrameOverlay::draw(Renderer& renderer, Size layout, float designWidth,
     if (!label_) return;
     const float canvas = layout.width / designWidth;
     const Size size = label_->getContentSize();
-    const float top = layout.height / canvas - 4;
-    renderer.fillRect(AffineTransform::identity(),
-                      {2, top - size.height - 2, size.width + 4, size.height + 4},
-                      Color4B(0, 0, 0, 170));
-    label_->setPosition({4, top});
+    const Vec2 at{designWidth / 2, layout.height / canvas - 4};
+    renderer.fillRect(
+        AffineTransform::identity(),
+        {at.x - size.width / 2 - 2, at.y - size.height - 2, size.width + 4, size.height + 4},
+        Color4B(0, 0, 0, 170));
+    label_->setPosition(at);
     label_->visit(renderer, AffineTransform::identity(), 255, Color3B::white());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's F3 overlay: frames per second and work per frame averaged over half a second,
-// the draw calls of the last frame, and the nodes of the scene shown, in the window's top left
-// corner.
+// the draw calls of the last frame, and the nodes of the scene shown, at the top in the middle,
+// where no scene has a button (the corners hold the title's, the pause buttons and the way back).
 #include <chrono>
 
 #include "bk/Geometry.h"

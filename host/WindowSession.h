@@ -17,8 +17,10 @@
 #include <SDL.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "BackControl.h"
 #include "Lifecycle.h"
 #include "NoteOverlay.h"
 #include "PausedFrame.h"
@@ -35,6 +37,13 @@ namespace bk::host {
 
 class MessageLog;
 
+// The screen of the host's games picker, named as a scene is.
+inline constexpr const char* kGamesPickerScreen = "games";
+inline constexpr const char* kMainGameScene = "main";
+// What the page's history does when the player moves: a new entry for the screen entered, the
+// entry replaced (the picker's card: Back from the scene leads to the title), or the entry left.
+enum class AddressStep { Push, Replace, Back };
+
 class WindowSession {
 public:
     struct Setup {
@@ -47,8 +56,16 @@ public:
         // The host's part of the app going away or coming back, after the session's own (every
         // live touch cancelled, the log line): the app's calls and what the host adds.
         std::function<void(Lifecycle::Change)> changed;
-        // Where the pointers' touches go; unset, to the director.
+        // Where the pointers' touches go; unset, through touch() to the director.
         PointerTouches::Sink touched;
+        // The game's text for an English one, for the host's own screens; unset, English.
+        std::function<std::string(const std::string&)> localize;
+        // Starts a first scene of the game in place of the running one, as a first scene starts
+        // (the picker's cards, the way back to the main game); the host calls sceneStarted when
+        // it goes. Unset (no game), More Games opens no picker and there is no way back.
+        std::function<void(const std::string& scene)> switchScene;
+        // The page's address following the player (the history): unset on the desktop.
+        std::function<void(const std::string& scene, AddressStep step)> addressFollows;
     };
 
     explicit WindowSession(Setup setup);
@@ -75,16 +92,36 @@ public:
     void update(float dt);
     void draw(Renderer& renderer, Size visible, const std::function<void()>& beforePresent = {});
 
-    // The note of an answer, shown over the scene for a while.
+    // The note of an answer or a host key, shown over the scene for a while.
     void showNote(Note note);
     const NoteOverlay& note() const { return note_; }
-    // The app's half of the messages `log` passes on: `answers` does it and the session shows
-    // the notes.
-    void answerThrough(MessageLog& log, PlatformAnswers answers);
+    // The app's half of the messages `log` passes on: More Games opens the games picker, and
+    // `answers`, when given, does the rest and the session shows their notes.
+    void answerThrough(MessageLog& log, std::optional<PlatformAnswers> answers);
+
+    // A touch of the running scene, in its design points: the back control's, or the director's.
+    void touch(TouchPhase phase, int id, Vec2 at);
+
+    // The scene (or the picker) the host has just started, by its name in the game's table.
+    void sceneStarted(const std::string& name);
+    const std::string& sceneShown() const { return sceneShown_; }
+    // The games picker in place of the running scene.
+    void openGamesPicker();
+    // From an arcade scene or the picker back to the main game, at its title.
+    void goBack();
+    // Whether the player can go back now (an arcade scene or the picker, not paused): Escape
+    // and Backspace then go back instead of pausing.
+    bool canGoBack() const;
+    bool backControlShown() const;
+    // The page's address moved (its Back and Forward buttons): show what it names.
+    void followAddress(const std::string& scene);
 
 private:
     void apply(Lifecycle::Change change);
     void drawLayers(Renderer& renderer, Size visible);
+    void startScene(const std::string& scene, std::optional<AddressStep> step);
+    void showPicker(std::optional<AddressStep> step);
+    Size touchArea() const;
 
     Setup setup_;
     Lifecycle lifecycle_;
@@ -92,6 +129,9 @@ private:
     SceneFit sceneFit_;
     NoteOverlay note_;
     PausedFrame pausedFrame_;
+    BackControl back_;
+    std::string sceneShown_;
+    Size drawn_;  // the visible design points of the last frame drawn
 };
 
 }  // namespace bk::host
