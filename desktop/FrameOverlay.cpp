@@ -16,6 +16,13 @@ int countNodes(const Node& node) {
 }
 }  // namespace
 
+Rect FrameOverlay::panel(Size layout, float designWidth, Size text) {
+    const float canvas = layout.width / designWidth;
+    const float top = layout.height / canvas - 2;
+    return {designWidth / 2 - text.width / 2 - 2, top - text.height - 4, text.width + 4,
+            text.height + 4};
+}
+
 void FrameOverlay::draw(Renderer& renderer, Size layout, float designWidth,
                         Clock::duration frameTime) {
     const Clock::time_point now = Clock::now();
@@ -40,14 +47,9 @@ void FrameOverlay::draw(Renderer& renderer, Size layout, float designWidth,
         work_ = {};
     }
     if (!label_) return;
-    const float canvas = layout.width / designWidth;
-    const Size size = label_->getContentSize();
-    const Vec2 at{designWidth / 2, layout.height / canvas - 4};
-    renderer.fillRect(
-        AffineTransform::identity(),
-        {at.x - size.width / 2 - 2, at.y - size.height - 2, size.width + 4, size.height + 4},
-        Color4B(0, 0, 0, 170));
-    label_->setPosition(at);
+    const Rect backing = panel(layout, designWidth, label_->getContentSize());
+    renderer.fillRect(AffineTransform::identity(), backing, Color4B(0, 0, 0, 170));
+    label_->setPosition({backing.midX(), backing.maxY() - 2});
     label_->visit(renderer, AffineTransform::identity(), 255, Color3B::white());
 }
 

@@ -25,6 +25,8 @@ public:
     // Over a frame laid out at `layout` pixels with a canvas `designWidth` points across; the
     // frame took `frameTime` of work so far.
     void draw(Renderer& renderer, Size layout, float designWidth, Clock::duration frameTime);
+    // Where the overlay's dark panel goes, in design points, for a text of size `text`.
+    static Rect panel(Size layout, float designWidth, Size text);
 
 private:
     bool shown_ = false;

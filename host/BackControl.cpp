@@ -17,9 +17,8 @@ void disc(std::vector<Vertex>& vertices, std::vector<int>& indices, Vec2 centre,
     vertices.push_back({centre, colour, {}});
     for (int i = 0; i <= kSegments; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / kSegments;
-        vertices.push_back({{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)},
-                            colour,
-                            {}});
+        vertices.push_back(
+            {{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)}, colour, {}});
         if (i > 0) indices.insert(indices.end(), {first, first + i, first + i + 1});
     }
 }

@@ -18,7 +18,7 @@ namespace bk::host {
 
 class BackControl {
 public:
-    static constexpr float kRadius = 15;     // what is drawn
+    static constexpr float kRadius = 15;       // what is drawn
     static constexpr float kTouchRadius = 22;  // what a finger may hit
     static constexpr float kFromLeft = 24;
     static constexpr float kBelowTop = 64;

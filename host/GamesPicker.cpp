@@ -119,8 +119,8 @@ private:
         addText(*row, text("Colour marks"), 16, {8, 18}, Color3B::white());
         auto picture = Sprite::create(marksOn() ? kSwitchOn : kSwitchOff);
         if (picture) {
-            picture->setPosition({kPickerCardSize.width - 8 - picture->getContentSize().width / 2,
-                                  18});
+            picture->setPosition(
+                {kPickerCardSize.width - 8 - picture->getContentSize().width / 2, 18});
             row->addChild(picture, 1, kSwitchPictureTag);
         }
         row->addTouchUpInside([](ControlButton* sender) {
@@ -145,8 +145,7 @@ private:
 
 const std::vector<ArcadeScene>& arcadeScenes() {
     static const std::vector<ArcadeScene> scenes = {
-        {"drimble", "Drimble", "Dodge the turning rings", "picker_drimble.png",
-         game::kSideBestKey},
+        {"drimble", "Drimble", "Dodge the turning rings", "picker_drimble.png", game::kSideBestKey},
         {"pellix", "Pellix", "One dot, all the way up", "picker_pellix.png", game::kSideBestKey},
         {"tundrel", "Tundrel", "Keep to the frozen river", "picker_tundrel.png",
          game::kTundrelBestKey},
@@ -169,8 +168,8 @@ std::vector<std::string> gamesPickerFiles() {
 PickerLayout pickerLayout(float visibleHeight) {
     // The 480-point layout hangs from a top that sits as far below the screen's top as its
     // bottom sits above the screen's foot; a screen shorter than 480 keeps the top in sight.
-    const float top = visibleHeight > kLayoutHeight ? (visibleHeight + kLayoutHeight) / 2
-                                                    : visibleHeight;
+    const float top =
+        visibleHeight > kLayoutHeight ? (visibleHeight + kLayoutHeight) / 2 : visibleHeight;
     PickerLayout layout{};
     layout.titleY = top - 32;
     for (int i = 0; i < 3; ++i) layout.cardY[i] = top - 112 - 108.0f * static_cast<float>(i);

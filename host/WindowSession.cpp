@@ -126,6 +126,7 @@ void WindowSession::openGamesPicker() {
 }
 
 void WindowSession::showPicker(std::optional<AddressStep> step) {
+    if (!setup_.switchScene) return;  // its cards would lead nowhere
     PickerSetup picker;
     picker.language = setup_.language;
     picker.localize = setup_.localize;
