@@ -16,6 +16,13 @@ int countNodes(const Node& node) {
 }
 }  // namespace
 
+Rect FrameOverlay::panel(Size layout, float designWidth, Size text) {
+    const float canvas = layout.width / designWidth;
+    const float top = layout.height / canvas - 2;
+    return {designWidth / 2 - text.width / 2 - 2, top - text.height - 4, text.width + 4,
+            text.height + 4};
+}
+
 void FrameOverlay::draw(Renderer& renderer, Size layout, float designWidth,
                         Clock::duration frameTime) {
     const Clock::time_point now = Clock::now();
@@ -34,19 +41,15 @@ void FrameOverlay::draw(Renderer& renderer, Size layout, float designWidth,
         std::snprintf(text, sizeof text, "%.0f fps\n%.1f ms a frame\n%d draw calls\n%d nodes", fps,
                       ms, renderer.lastFrameStats().drawCalls, scene ? countNodes(*scene) : 0);
         label_ = LabelSystem::create(text, 12, {}, TextHAlignment::Left);
-        if (label_) label_->setAnchorPoint({0, 1});
+        if (label_) label_->setAnchorPoint({0.5f, 1});
         frames_ = 1;
         since_ = now;
         work_ = {};
     }
     if (!label_) return;
-    const float canvas = layout.width / designWidth;
-    const Size size = label_->getContentSize();
-    const float top = layout.height / canvas - 4;
-    renderer.fillRect(AffineTransform::identity(),
-                      {2, top - size.height - 2, size.width + 4, size.height + 4},
-                      Color4B(0, 0, 0, 170));
-    label_->setPosition({4, top});
+    const Rect backing = panel(layout, designWidth, label_->getContentSize());
+    renderer.fillRect(AffineTransform::identity(), backing, Color4B(0, 0, 0, 170));
+    label_->setPosition({backing.midX(), backing.maxY() - 2});
     label_->visit(renderer, AffineTransform::identity(), 255, Color3B::white());
 }
 

@@ -312,11 +312,12 @@ void Host::setUpDirector() {
 
     director.setSettings(std::make_unique<Settings>(dataDir_));
     startupPhase("settings read");
-    if (!options_.headless) {
-        // Headless runs are tests: they never reach the player's pictures, clipboard or browser.
-        session_.answerThrough(*messages_, PlatformAnswers(desktopServices(), readLinks(dataDir_),
-                                                           director.files().writablePath()));
-    }
+    // Headless runs are tests: they never reach the player's pictures, clipboard or browser;
+    // the host's own screens (the games picker) they do reach.
+    std::optional<PlatformAnswers> answers;
+    if (!options_.headless)
+        answers.emplace(desktopServices(), readLinks(dataDir_), director.files().writablePath());
+    session_.answerThrough(*messages_, std::move(answers));
     director.setPlatform(std::move(messages_));
 
     Device& device = director.device();
@@ -374,6 +375,7 @@ bool Host::startGame() {
         recordRuns();
         app_ = setup_.makeApplication(name);
         if (!app_ || !app_->applicationDidFinishLaunching()) return false;
+        session_.sceneStarted(name);
         return true;
     }
     minimalStartUp();

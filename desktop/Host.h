@@ -48,6 +48,11 @@ struct HostSetup {
     std::function<std::unique_ptr<bk::Application>(const std::string& firstScene)> makeApplication;
     // Makes the bot for --autoplay; empty when no game is linked in (--autoplay then says so).
     std::function<std::unique_ptr<Autoplayer>()> makeAutoplayer;
+    // Starts another first scene of the game in place of the running one (the games picker's
+    // cards, the way back); false when it cannot. Empty with no game: no picker, no way back.
+    std::function<bool(const std::string& scene)> switchScene;
+    // The game's text for an English one, for the host's own screens (the games picker).
+    std::function<std::string(const std::string& english)> localize;
 };
 
 // Runs the whole process's life after the command line was parsed; returns the exit code.

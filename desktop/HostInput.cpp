@@ -57,6 +57,17 @@ WindowSession::Setup Host::sessionSetup() {
     };
     setup.frame = [this] { return frame_; };
     setup.changed = [this](Lifecycle::Change change) { changed(change); };
+    setup.localize = setup_.localize;
+    if (setup_.switchScene) {
+        setup.switchScene = [this](const std::string& scene) {
+            if (setup_.switchScene(scene)) {
+                bk::log("host: frame %ld: to the scene %s", frame_, scene.c_str());
+                session_.sceneStarted(scene);
+            } else {
+                bk::log("host: frame %ld: no scene \"%s\" to switch to", frame_, scene.c_str());
+            }
+        };
+    }
     setup.touched = [this](const PointerTouch& touch) {
         deliver(touchEventOf(touchPhaseOf(touch.kind), touch.id, touch.at),
                 Lifecycle::Cause::Window);
@@ -112,9 +123,12 @@ void Host::handleKey(const SDL_KeyboardEvent& key, bool down) {
     if (down && autoplayer_) handBack("a key");
     const SDL_Keycode code = key.keysym.sym;
     if (down) {
-        switch (hostKeyFor(code, (key.keysym.mod & KMOD_ALT) != 0)) {
+        switch (hostKeyFor(code, (key.keysym.mod & KMOD_ALT) != 0, session_.canGoBack())) {
             case HostKey::Pause:
                 deliverApp(TouchEvent::Kind::Pause, Lifecycle::Cause::Keyboard);
+                return;
+            case HostKey::Back:
+                session_.goBack();
                 return;
             case HostKey::Fullscreen:
                 DesktopWindow::toggleFullscreen(renderer_->window());
@@ -153,6 +167,7 @@ void Host::toggleMute() {
     if (!mute_) return;
     mute_->setMuted(!mute_->muted());
     bk::log("host: sound %s", mute_->muted() ? "muted until the game closes" : "back on");
+    session_.showNote(mute_->muted() ? Note::SoundOff : Note::SoundOn);
 }
 
 }  // namespace bk::host

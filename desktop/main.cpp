@@ -13,6 +13,7 @@
 #include "AppDelegate.h"
 #include "RegisterGameScenes.h"
 #include "autoplay/Autoplay.h"
+#include "shared/ZefHelper.h"
 #define BK_WITH_GAME 1
 #endif
 
@@ -64,6 +65,13 @@ int main(int argc, char** argv) {
         return std::make_unique<AppDelegate>(firstScene);
     };
     setup.makeAutoplayer = [] { return std::make_unique<GameAutoplayer>(); };
+    setup.switchScene = [](const std::string& scene) {
+        auto* app = dynamic_cast<AppDelegate*>(bk::Application::getInstance());
+        return app && app->switchToScene(scene);
+    };
+    setup.localize = [](const std::string& english) {
+        return ZefHelper::getInstance()->localizedString(english);
+    };
 #endif
     if (!parsed.options->verifyFile.empty()) return bk::host::verifyRun(*parsed.options, setup);
     return bk::host::runHost(*parsed.options, setup);

@@ -4,9 +4,13 @@
 
 namespace bk::host {
 
-HostKey hostKeyFor(int keycode, bool alt) {
+HostKey hostKeyFor(int keycode, bool alt, bool canGoBack) {
     switch (keycode) {
         case SDLK_ESCAPE:
+            return canGoBack ? HostKey::Back : HostKey::Pause;
+        case SDLK_BACKSPACE:
+        case SDLK_AC_BACK:  // a phone's back button, as SDL reports it
+            return canGoBack ? HostKey::Back : HostKey::None;
         case SDLK_p:
             return HostKey::Pause;
         case SDLK_F11:

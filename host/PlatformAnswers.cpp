@@ -21,7 +21,8 @@ bool isWebAddress(const std::string& address) {
     return true;
 }
 
-const char* const kLinkMessages[] = {"popRate", "moreApps", "openFacebook", "popRank"};
+// "moreApps" is no link: the window session opens the games picker for it.
+const char* const kLinkMessages[] = {"popRate", "openFacebook", "popRank"};
 
 }  // namespace
 
@@ -118,6 +119,10 @@ std::string noteText(Note note, const std::string& language, const std::string& 
             return zh ? "未能打开网页" : "The page could not be opened";
         case Note::NotAvailable:
             return zh ? "此版本暂不提供" : "Not available in this version";
+        case Note::SoundOff:
+            return zh ? "已静音，关闭游戏后恢复" : "Sound off until the game closes";
+        case Note::SoundOn:
+            return zh ? "声音已打开" : "Sound on";
     }
     return {};
 }

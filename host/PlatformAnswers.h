@@ -31,10 +31,12 @@ enum class Note {
     Opened,
     NotOpened,
     NotAvailable,
+    SoundOff,  // the mute key's, not an answer's
+    SoundOn,
 };
 
 // The store, social and leaderboard addresses, by the message that opens each ("popRate",
-// "moreApps", "openFacebook", "popRank"), from links.json in the data folder. Only http and
+// "openFacebook", "popRank"), from links.json in the data folder. Only http and
 // https addresses are taken; anything else is left out and logged, and so is a links.json that
 // is not a regular file of at most kMaxLinksBytes.
 inline constexpr const char* kLinksFile = "links.json";
@@ -51,7 +53,7 @@ public:
           writableDir_(std::move(writableDir)) {}
 
     // Answers a message the game sent; the note to show, or nothing for a message the app's
-    // half leaves alone (ads, the test button).
+    // half leaves alone (ads, the test button, More Games: WindowSession's picker).
     std::optional<Note> answer(const bk::PlatformMessage& message);
 
 private:

@@ -1,5 +1,6 @@
 #include "WindowSession.h"
 
+#include "GamesPicker.h"
 #include "MessageLog.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
@@ -7,6 +8,11 @@
 #include "shared/GameFonts.h"
 
 namespace bk::host {
+
+namespace {
+constexpr float kPickerFade = 0.3f;  // the main game's own fade to its shipyard
+constexpr const char* kMoreGamesMessage = "moreApps";
+}  // namespace
 
 WindowSession::WindowSession(Setup setup)
     : setup_(std::move(setup)),
@@ -38,6 +44,7 @@ void WindowSession::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
             }
             [[fallthrough]];
         default:
+            if (backControlTook(touchPhaseOf(event.kind), event.id, {event.x, event.y})) return;
             tell(event);
             Director::getInstance().queueTouch(touchPhaseOf(event.kind), event.id,
                                                {event.x, event.y});
@@ -89,6 +96,8 @@ void WindowSession::draw(Renderer& renderer, Size visible,
 
 void WindowSession::drawLayers(Renderer& renderer, Size visible) {
     if (visible.width <= 0) return;
+    drawn_ = visible;
+    if (backControlShown()) back_.draw(renderer, visible);
     if (lifecycle_.pausedInSight()) pausedFrame_.draw(renderer, visible, setup_.language);
     const double now = setup_.now ? setup_.now() : 0;
     if (note_.showing(now)) note_.draw(renderer, visible, now);
@@ -100,8 +109,93 @@ void WindowSession::showNote(Note note) {
     note_.show(text, game::fontForLanguage(setup_.language), setup_.now ? setup_.now() : 0);
 }
 
-void WindowSession::answerThrough(MessageLog& log, PlatformAnswers answers) {
-    log.setAnswer(answerWith(std::move(answers), [this](Note note) { showNote(note); }));
+void WindowSession::answerThrough(MessageLog& log, std::optional<PlatformAnswers> answers) {
+    MessageLog::Answer others;
+    if (answers) others = answerWith(std::move(*answers), [this](Note note) { showNote(note); });
+    log.setAnswer([this, others](const bk::PlatformMessage& message) {
+        if (message.name == kMoreGamesMessage && setup_.switchScene) {
+            openGamesPicker();
+            return;
+        }
+        if (others) others(message);
+    });
+}
+
+// --- the host's screens and the way back --------------------------------------------------------
+
+// A touch that begins on the back control is the control's, and never reaches the game.
+bool WindowSession::backControlTook(TouchPhase phase, int id, Vec2 at) {
+    if (!backControlShown() && !back_.pressed()) return false;
+    switch (back_.touch(phase, id, at, touchArea())) {
+        case BackControl::Outcome::Passed:
+            return false;
+        case BackControl::Outcome::Taken:
+            return true;
+        case BackControl::Outcome::Tapped:
+            goBack();
+            return true;
+    }
+    return false;
+}
+
+// Touches are in the running scene's design points; before a frame is drawn, the director's.
+Size WindowSession::touchArea() const {
+    return drawn_.width > 0 ? drawn_ : Director::getInstance().getWinSize();
+}
+
+void WindowSession::sceneStarted(const std::string& name) {
+    if (name != sceneShown_) back_.drop();
+    sceneShown_ = name;
+}
+
+bool WindowSession::canGoBack() const {
+    if (!setup_.switchScene || lifecycle_.inBackground()) return false;
+    return isArcadeScene(sceneShown_) || sceneShown_ == kGamesPickerScreen;
+}
+
+bool WindowSession::backControlShown() const {
+    return setup_.switchScene && isArcadeScene(sceneShown_) && !lifecycle_.inBackground() &&
+           !Director::getInstance().isInTransition();
+}
+
+void WindowSession::openGamesPicker() {
+    showPicker(AddressStep::Push);
+}
+
+void WindowSession::showPicker(std::optional<AddressStep> step) {
+    if (!setup_.switchScene) return;  // its cards would lead nowhere
+    PickerSetup picker;
+    picker.language = setup_.language;
+    picker.localize = setup_.localize;
+    picker.start = [this](const std::string& scene) {
+        // From the picker's entry: Back from the scene leads to the title, not to the picker.
+        startScene(scene, AddressStep::Replace);
+    };
+    picker.back = [this] { goBack(); };
+    bk::log("%s: the games picker", setup_.logName.c_str());
+    Director::getInstance().replaceSceneWithFade(makeGamesPicker(std::move(picker)), kPickerFade);
+    sceneStarted(kGamesPickerScreen);
+    if (step && setup_.addressFollows) setup_.addressFollows(kGamesPickerScreen, *step);
+}
+
+void WindowSession::goBack() {
+    bk::log("%s: back to the main game from %s", setup_.logName.c_str(), sceneShown_.c_str());
+    startScene(kMainGameScene, AddressStep::Back);
+}
+
+void WindowSession::startScene(const std::string& scene, std::optional<AddressStep> step) {
+    if (!setup_.switchScene) return;
+    setup_.switchScene(scene);
+    if (step && setup_.addressFollows) setup_.addressFollows(scene, *step);
+}
+
+void WindowSession::followAddress(const std::string& scene) {
+    if (scene == sceneShown_ || !setup_.switchScene) return;
+    if (scene == kGamesPickerScreen) {
+        showPicker(std::nullopt);
+    } else {
+        startScene(scene, std::nullopt);
+    }
 }
 
 void WindowSession::apply(Lifecycle::Change change) {

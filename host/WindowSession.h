@@ -23,9 +23,11 @@
 #include <SDL.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "BackControl.h"
 #include "Lifecycle.h"
 #include "NoteOverlay.h"
 #include "PausedFrame.h"
@@ -42,6 +44,13 @@ class Renderer;
 namespace bk::host {
 
 class MessageLog;
+
+// The screen of the host's games picker, named as a scene is.
+inline constexpr const char* kGamesPickerScreen = "games";
+inline constexpr const char* kMainGameScene = "main";
+// What the page's history does when the player moves: a new entry for the screen entered, the
+// entry replaced (the picker's card: Back from the scene leads to the title), or the entry left.
+enum class AddressStep { Push, Replace, Back };
 
 class WindowSession {
 public:
@@ -60,6 +69,14 @@ public:
         // Where the pointers' touches go before deliver (the desktop's bot hands over there);
         // unset, straight to deliver.
         PointerTouches::Sink touched;
+        // The game's text for an English one, for the host's own screens; unset, English.
+        std::function<std::string(const std::string&)> localize;
+        // Starts a first scene of the game in place of the running one, as a first scene starts
+        // (the picker's cards, the way back to the main game); the host calls sceneStarted when
+        // it goes. Unset (no game), More Games opens no picker and there is no way back.
+        std::function<void(const std::string& scene)> switchScene;
+        // The page's address following the player (the history): unset on the desktop.
+        std::function<void(const std::string& scene, AddressStep step)> addressFollows;
     };
     // Called with each event as it reached the game, its step in `frame`: a touch as it was
     // queued to the director, `background` or `foreground` as the app went away or came back
@@ -97,18 +114,36 @@ public:
     void update(float dt);
     void draw(Renderer& renderer, Size visible, const std::function<void()>& beforePresent = {});
 
-    // The note of an answer, shown over the scene for a while.
+    // The note of an answer or a host key, shown over the scene for a while.
     void showNote(Note note);
     const NoteOverlay& note() const { return note_; }
-    // The app's half of the messages `log` passes on: `answers` does it and the session shows
-    // the notes.
-    void answerThrough(MessageLog& log, PlatformAnswers answers);
+    // The app's half of the messages `log` passes on: More Games opens the games picker, and
+    // `answers`, when given, does the rest and the session shows their notes.
+    void answerThrough(MessageLog& log, std::optional<PlatformAnswers> answers);
+
+    // The scene (or the picker) the host has just started, by its name in the game's table.
+    void sceneStarted(const std::string& name);
+    const std::string& sceneShown() const { return sceneShown_; }
+    // The games picker in place of the running scene.
+    void openGamesPicker();
+    // From an arcade scene or the picker back to the main game, at its title.
+    void goBack();
+    // Whether the player can go back now (an arcade scene or the picker, not paused): Escape
+    // and Backspace then go back instead of pausing.
+    bool canGoBack() const;
+    bool backControlShown() const;
+    // The page's address moved (its Back and Forward buttons): show what it names.
+    void followAddress(const std::string& scene);
 
 private:
     void togglePause() { apply(lifecycle_.toggle()); }
     void apply(Lifecycle::Change change);
     void tell(TouchEvent event) const;
+    bool backControlTook(TouchPhase phase, int id, Vec2 at);
     void drawLayers(Renderer& renderer, Size visible);
+    void startScene(const std::string& scene, std::optional<AddressStep> step);
+    void showPicker(std::optional<AddressStep> step);
+    Size touchArea() const;
 
     Setup setup_;
     std::vector<Observer> observers_;
@@ -117,6 +152,9 @@ private:
     SceneFit sceneFit_;
     NoteOverlay note_;
     PausedFrame pausedFrame_;
+    BackControl back_;
+    std::string sceneShown_;
+    Size drawn_;  // the visible design points of the last frame drawn
 };
 
 }  // namespace bk::host

@@ -31,6 +31,7 @@
 #include "bk/SdlAudio.h"
 #include "bk/Settings.h"
 #include "shared/ScreenshotShare.h"
+#include "shared/ZefHelper.h"
 
 namespace bk::web {
 namespace {
@@ -54,6 +55,9 @@ public:
         if (session_) session_->showNote(note);
     }
     void switchScene(const std::string& name);
+    void followAddress(const std::string& scene) {
+        if (session_) session_->followAddress(scene);
+    }
 
 private:
     void setUpDirector(const WebOptions& options);
@@ -69,7 +73,7 @@ private:
     std::unique_ptr<host::WindowSession> session_;
     SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
                                  bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
-                                 app_->switchToScene(name);
+                                 if (app_->switchToScene(name)) session_->sceneStarted(name);
                              }};
 };
 
@@ -81,6 +85,15 @@ bool WebHost::start(const WebOptions& options) {
     setup.now = nowSeconds;
     setup.frame = [this] { return frame_; };
     setup.changed = [this](Lifecycle::Change change) { changed(change); };
+    setup.localize = [](const std::string& english) {
+        return ZefHelper::getInstance()->localizedString(english);
+    };
+    setup.switchScene = [this](const std::string& name) { switchScene(name); };
+    setup.addressFollows = [](const std::string& scene, host::AddressStep step) {
+        followInAddress(scene, step == host::AddressStep::Push      ? "push"
+                               : step == host::AddressStep::Replace ? "replace"
+                                                                    : "back");
+    };
     session_ = std::make_unique<host::WindowSession>(std::move(setup));
     // A touch screen gives finger events; mouse events made from them would be a second finger.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -97,6 +110,7 @@ bool WebHost::start(const WebOptions& options) {
         bk::log("web: the game did not start");
         return false;
     }
+    session_->sceneStarted(options.scene);
     return true;
 }
 
@@ -185,10 +199,18 @@ void WebHost::pollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (session_->handle(e, renderer_->window())) continue;
-        // Escape or P pause and resume, as on the desktop; the browser keeps its other keys.
-        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-            host::hostKeyFor(e.key.keysym.sym, false) == host::HostKey::Pause) {
-            deliverApp(host::TouchEvent::Kind::Pause, Lifecycle::Cause::Keyboard);
+        // Escape or P pause and resume, and Escape or Backspace go back, as on the desktop;
+        // the browser keeps its other keys.
+        if (e.type != SDL_KEYDOWN || e.key.repeat) continue;
+        switch (host::hostKeyFor(e.key.keysym.sym, false, session_->canGoBack())) {
+            case host::HostKey::Pause:
+                deliverApp(host::TouchEvent::Kind::Pause, Lifecycle::Cause::Keyboard);
+                break;
+            case host::HostKey::Back:
+                session_->goBack();
+                break;
+            default:
+                break;
         }
     }
 }
@@ -244,6 +266,10 @@ EMSCRIPTEN_KEEPALIVE void brakkel_clipboard_failed() {
 // Another scene in place of the running one, once its files are there.
 EMSCRIPTEN_KEEPALIVE void brakkel_switch_scene(const char* name) {
     if (bk::web::theHost && name) bk::web::theHost->switchScene(name);
+}
+// The browser's Back or Forward moved the address: the scene (or the picker) it names.
+EMSCRIPTEN_KEEPALIVE void brakkel_follow_address(const char* scene) {
+    if (bk::web::theHost && scene) bk::web::theHost->followAddress(scene);
 }
 EMSCRIPTEN_KEEPALIVE int brakkel_setting_int(const char* key, int fallback) {
     bk::Director* director = bk::Director::instanceIfAlive();

@@ -38,6 +38,10 @@ EM_JS(int, bk_scene_ready, (const char* scene), {
     var page = Module["brakkel"];
     return page && page.sceneReady ? page.sceneReady(UTF8ToString(scene)) : 1;
 });
+EM_JS(void, bk_page_address, (const char* scene, const char* step), {
+    var page = Module["brakkel"];
+    if (page && page.address) page.address(UTF8ToString(scene), UTF8ToString(step));
+});
 EM_JS(void, bk_page_state, (int started), {
     var page = Module["brakkel"];
     if (page && page.state) page.state(started ? "started" : "failed");
@@ -71,6 +75,10 @@ void keepStorage() {
 
 void offerDownload(const std::string& path, const std::string& downloadName) {
     bk_offer_download(path.c_str(), downloadName.c_str());
+}
+
+void followInAddress(const std::string& scene, const char* step) {
+    bk_page_address(scene.c_str(), step);
 }
 
 bool copyToClipboard(const std::string& text) {

@@ -25,6 +25,10 @@ bool openInNewTab(const std::string& address);
 // Whether every content package the scene needs is in the file system; when not, the page
 // fetches them ahead of the others.
 bool sceneContentReady(const std::string& scene);
+// The address and the history follow the player to `scene` (a scene's name, or the games
+// picker's): `step` "push" makes a new history entry, "replace" takes the current one, "back"
+// leaves the current one (the browser's Back, unless the page opened there).
+void followInAddress(const std::string& scene, const char* step);
 // The first frame is drawn, or the game could not start: the page's loading line goes.
 void pageStarted();
 void pageFailed();

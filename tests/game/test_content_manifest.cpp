@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "GameScenes.h"
+#include "GamesPicker.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "bk/NodeGraph.h"
@@ -249,6 +250,9 @@ std::vector<ContentFile> manifest() {
         file("bk_ui_yes.png", Kind::Picture),
         file("bk_ui_no.png", Kind::Picture),
     };
+    // The host's games picker, opened from the main game's title.
+    for (const std::string& name : bk::host::gamesPickerFiles())
+        rows.push_back(file(name, Kind::Picture));
     for (ContentFile& ship : ships()) rows.push_back(ship);
     for (ContentFile& pattern : patterns()) rows.push_back(pattern);
     for (ContentFile& row : pellixFiles()) rows.push_back(row);

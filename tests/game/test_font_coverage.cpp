@@ -211,8 +211,9 @@ TEST_F(FontCoverage, TextsBuiltInCodeAreInTheirFonts) {
     using bk::host::Note;
     for (const std::string language : {"en", "zh-Hans"}) {
         const char* font = textFont(language != "en");
-        for (Note note : {Note::PictureKept, Note::PictureNotKept, Note::Copied, Note::NotCopied,
-                          Note::Opened, Note::NotOpened, Note::NotAvailable})
+        for (Note note :
+             {Note::PictureKept, Note::PictureNotKept, Note::Copied, Note::NotCopied, Note::Opened,
+              Note::NotOpened, Note::NotAvailable, Note::SoundOff, Note::SoundOn})
             for (const char* where : {"Pictures", "Downloads"})
                 shown.push_back({"main", font, bk::host::noteText(note, language, where)});
         shown.push_back({"main", font, bk::host::PausedFrame::title(language)});

@@ -33,7 +33,8 @@ bk::PlatformMessage message(const std::string& name, bk::MessageParams params = 
 TEST(PlatformAnswers, EachMessageIsAnsweredWithWhatTheHostHas) {
     const std::string data = "/data/brakkel/";
     const Links links = parseLinks(R"({"popRate": "https://example.org/rate",
-        "moreApps": "file:///etc/passwd", "popRank": "https://example.org/rank x"})");
+        "openFacebook": "file:///etc/passwd", "popRank": "https://example.org/rank x",
+        "moreApps": "https://example.org/more"})");
     EXPECT_EQ(links, (Links{{"popRate", "https://example.org/rate"}}));
     struct Case {
         bk::PlatformMessage sent;
@@ -50,8 +51,8 @@ TEST(PlatformAnswers, EachMessageIsAnsweredWithWhatTheHostHas) {
         {message("popShare", {{"word", "I sailed 12 rounds"}}), true, Note::NotCopied},
         {message("popRate"), false, Note::Opened},
         {message("popRate"), true, Note::NotOpened},
-        {message("moreApps"), false, Note::NotAvailable},  // its address was refused
-        {message("openFacebook"), false, Note::NotAvailable},
+        {message("moreApps"), false, std::nullopt},            // the window session's games picker
+        {message("openFacebook"), false, Note::NotAvailable},  // its address was refused
         {message("popRank"), false, Note::NotAvailable},
         {message("showFullScreenAds"), false, std::nullopt},
         {message("popWindow"), false, std::nullopt},

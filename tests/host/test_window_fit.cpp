@@ -3,6 +3,8 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include "BackControl.h"
+#include "FrameOverlay.h"
 #include "HostKeys.h"
 #include "MuteSwitch.h"
 #include "SceneFit.h"
@@ -94,6 +96,34 @@ TEST(HostKeys, MapToTheirActions) {
     EXPECT_EQ(hostKeyFor(SDLK_m, false), HostKey::Mute);
     EXPECT_EQ(hostKeyFor(SDLK_F3, false), HostKey::Overlay);
     EXPECT_EQ(hostKeyFor(SDLK_LEFT, false), HostKey::None);  // the arrows touch
+    EXPECT_EQ(hostKeyFor(SDLK_BACKSPACE, false), HostKey::None);
+    // Where the player can go back (an arcade scene, the picker), Escape and Backspace do; P
+    // still pauses.
+    EXPECT_EQ(hostKeyFor(SDLK_ESCAPE, false, true), HostKey::Back);
+    EXPECT_EQ(hostKeyFor(SDLK_BACKSPACE, false, true), HostKey::Back);
+    EXPECT_EQ(hostKeyFor(SDLK_p, false, true), HostKey::Pause);
+}
+
+// The F3 overlay covers no button: the title's corner buttons (settings, shipyard), the pause
+// buttons at the right and the way back at the left, on a short and a tall window.
+TEST(FrameOverlay, CoversNoButton) {
+    const Size text{96, 62};  // four lines at 12 points, the widest the figures make
+    for (const Size layout : {Size{640, 960}, Size{1080, 2340}}) {
+        const float top = layout.height * 320 / layout.width;
+        const Rect panel = FrameOverlay::panel(layout, 320, text);
+        EXPECT_LE(panel.maxY(), top);
+        const Rect buttons[] = {
+            {30 - 28, top - 30 - 28, 56, 56},   // settings
+            {290 - 28, top - 30 - 28, 56, 56},  // shipyard, the main game's pause
+            {270 - 24, top - 50 - 24, 48, 48},  // the circle-avoiding scene's pause
+            {BackControl::centre({320, top}).x - BackControl::kTouchRadius,
+             BackControl::centre({320, top}).y - BackControl::kTouchRadius,
+             2 * BackControl::kTouchRadius, 2 * BackControl::kTouchRadius},
+        };
+        for (const Rect& button : buttons)
+            EXPECT_FALSE(panel.intersectsRect(button))
+                << button.minX() << "," << button.minY() << " at " << layout.height;
+    }
 }
 
 TEST(HostMute, SilencesWithoutTheGameSeeingIt) {

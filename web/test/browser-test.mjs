@@ -255,29 +255,41 @@ try {
   check(fresh === -1 && kept.length === 1,
         `a damaged settings file is set aside and the game starts afresh (${kept.join(', ')})`);
 
-  // The app's half of the messages: an address set in the site's links.json opens in a new tab,
-  // one not set says so in a note, and a shared text reaches the clipboard.
+  // The app's half of the messages: a button with no address set in the site's links.json says
+  // so in a note, one set opens in a new tab, More Games opens the games picker (not a link),
+  // and a shared text reaches the clipboard.
   await page.route('**/links.json', (route) => route.fulfill({
     status: 200, contentType: 'application/json',
-    body: JSON.stringify({ moreApps: 'https://example.org/more-games' }),
+    body: JSON.stringify({ popRank: 'https://example.org/rank' }),
+  }));
+  page = await open('./');
+  await frames(page, 90);
+  await page.mouse.click(362, 500);  // the heart: no address set
+  await frames(page, 10);
+  check(logged('web: note "Not available in this version"'), 'a button with no address set says so');
+  await page.unroute('**/links.json');
+  await page.route('**/links.json', (route) => route.fulfill({
+    status: 200, contentType: 'application/json',
+    body: JSON.stringify({ openFacebook: 'https://example.org/social', moreApps: 'https://example.org/more' }),
   }));
   await browser.route('https://example.org/**', (route) => route.fulfill({ status: 200, body: 'store' }));
   page = await open('./');
   await frames(page, 90);
   const [tab] = await Promise.all([
     page.waitForEvent('popup', { timeout: 10000 }),
-    page.mouse.click(62, 500),  // More Games
+    page.mouse.click(362, 500),  // the heart
   ]);
   await tab.waitForLoadState();
-  check(tab.url() === 'https://example.org/more-games',
-        `More Games opens the address of links.json in a new tab (${tab.url()})`);
+  check(tab.url() === 'https://example.org/social',
+        `the heart opens the address of links.json in a new tab (${tab.url()})`);
   await tab.close();
   await frames(page, 5);
   check(logged('web: note "Opened in your browser"'), 'a note says the page was opened');
-  await page.mouse.click(362, 500);  // the heart: no address set
-  await frames(page, 10);
-  check(logged('web: note "Not available in this version"'), 'a button with no address set says so');
   await shot(page, 'note');
+  await page.mouse.click(62, 500);  // More Games
+  await frames(page, 30);
+  check(logged('web: the games picker') && browser.pages().length === 1,
+        'More Games opens the games picker, whatever links.json says');
   await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: address });
   const copied = await page.evaluate(async () => {
     if (!Module.brakkel.copyText('I sailed 12 rounds')) return 'no clipboard';
