@@ -23,6 +23,7 @@ constexpr int kSkillBackdropTag = 101;
 // --- z orders of the scene's children ----------------------------------------------------------
 constexpr int kBackgroundZ = 0;
 constexpr int kSegmentZ = 1;
+constexpr int kColourMarksZ = 2;  // over every segment's dots, under everything else
 constexpr int kTitleZ = 6;
 constexpr int kGuideZ = 9;
 constexpr int kBombZ = 13;
