@@ -159,6 +159,12 @@ const std::map<std::string, OptionInfo>& optionTable() {
         {"--messages", {true, setText(&HostOptions::messagesFile, "--messages")}},
         {"--log", {true, setText(&HostOptions::logFile, "--log")}},
         {"--size", {true, setSize}},
+        {"--colour-marks",
+         {false,
+          [](HostOptions& o, const std::string&) {
+              o.colourMarks = true;
+              return std::string();
+          }}},
     };
     return table;
 }
@@ -246,6 +252,8 @@ std::string usageText() {
            "  --log FILE         write the debug log there, - for standard error\n"
            "                     (default: brakkel.log in the data folder)\n"
            "  --size WxH         window or offscreen size in pixels (default 640x960)\n"
+           "  --colour-marks     mark the one-dot scene's dots with shapes too, this run\n"
+           "                     only (the stored setting stays as it is)\n"
            "  --help             show this text\n"
            "\n"
            "Values may also be given as --option=value.\n"

@@ -47,6 +47,9 @@ struct HostOptions {
     int height = kDefaultHeight;
     bool sizeGiven = false;  // false: the window may pick a smaller size on a short screen
     bool help = false;       // --help (or -h) was given; nothing else is checked then
+
+    // --colour-marks: the one-dot scene's colour marks for this run only; never stored.
+    bool colourMarks = false;
 };
 
 struct CommandLineResult {

@@ -12,6 +12,7 @@
 #include "AppDelegate.h"
 #include "RegisterGameScenes.h"
 #include "autoplay/Autoplay.h"
+#include "shared/ColourMarks.h"
 #define BK_WITH_GAME 1
 #endif
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
         return std::make_unique<AppDelegate>(firstScene);
     };
     setup.makeAutoplayer = [] { return std::make_unique<GameAutoplayer>(); };
+    game::setColourMarksForRun(parsed.options->colourMarks);
 #endif
     return bk::host::runHost(*parsed.options, setup);
 }
