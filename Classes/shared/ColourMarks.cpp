@@ -2,6 +2,7 @@
 
 #include "SettingsKeys.h"
 #include "bk/Director.h"
+#include "bk/Settings.h"
 
 namespace game {
 namespace {
