@@ -1,18 +1,26 @@
 // The one-dot scene's colour marks: a shape over each kind of dot (red a cross, green a ring,
 // blue a bar) when the switch is on, following what the dot is while the all-blue skill runs,
 // and play that is the same frame by frame with and without them.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../tools/ColourVision.h"
 #include "autoplay/Autoplay.h"
 #include "bk/Renderer.h"
 #include "pellix/PellixMarks.h"
 #include "shared/ColourMarks.h"
 #include "shared/SettingsKeys.h"
+#include "shared/VisibleRect.h"
 #include "test_pellix_fixture.h"
 
 using namespace bk;
@@ -68,8 +76,8 @@ protected:
     // Draws the running scene as the host does after each frame.
     void draw() {
         if (!renderer) {
-            renderer = Renderer::createOffscreen(director().getFrameSize(),
-                                                 Renderer::Backend::Software);
+            renderer =
+                Renderer::createOffscreen(director().getFrameSize(), Renderer::Backend::Software);
             ASSERT_NE(renderer, nullptr);
             director().setRenderer(renderer.get());
         }
@@ -260,3 +268,162 @@ TEST_F(PellixMarksPlay, TheSameFingersPlayTheSameRunWithAndWithoutMarks) {
         EXPECT_EQ(plain.settings, marked.settings);
     }
 }
+
+// --- through a red-green colour blindness simulation
+// ----------------------------------------------
+
+namespace {
+
+// The shapes of the three marks (pelx_mark_*.svg) in points from the dot's centre: where each
+// one's white stroke lies.
+double segmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a, ap = p - a;
+    const double t =
+        std::clamp((ap.x * ab.x + ap.y * ab.y) / double(ab.x * ab.x + ab.y * ab.y), 0.0, 1.0);
+    return std::hypot(ap.x - t * ab.x, ap.y - t * ab.y);
+}
+
+bool inShape(DotKind kind, Vec2 p) {
+    switch (kind) {
+        case DotKind::Red:
+            return std::min(segmentDistance(p, {-4.5f, -4.5f}, {4.5f, 4.5f}),
+                            segmentDistance(p, {4.5f, -4.5f}, {-4.5f, 4.5f})) <= 1.4;
+        case DotKind::Green:
+            return std::fabs(std::hypot(p.x, p.y) - 6.3) <= 1.3;
+        case DotKind::Blue:
+            return segmentDistance(p, {-5.5f, 0}, {5.5f, 0}) <= 1.4;
+        case DotKind::Collected:
+            break;
+    }
+    return false;
+}
+
+// A frame read back: RGBA rows top-down, `scale` pixels per point.
+struct Shot {
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    float scale = 1;
+
+    colourvision::Rgb at(Vec2 point) const {
+        const int x = std::clamp(static_cast<int>(point.x * scale), 0, width - 1);
+        const int y = std::clamp(static_cast<int>(height - point.y * scale), 0, height - 1);
+        const uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // How well the white pixels round `centre` match each mark's shape (intersection over
+    // union), by kind: Red, Blue, Green.
+    std::array<double, 3> shapeMatch(Vec2 centre) const {
+        const DotKind kinds[3] = {DotKind::Red, DotKind::Blue, DotKind::Green};
+        std::array<int, 3> both{}, either{};
+        const float reach = 9;
+        for (float y = centre.y - reach; y <= centre.y + reach; y += 1 / scale) {
+            for (float x = centre.x - reach; x <= centre.x + reach; x += 1 / scale) {
+                const colourvision::Rgb c = at({x, y});
+                const bool white = std::min({c.r, c.g, c.b}) >= 200;
+                for (int k = 0; k < 3; ++k) {
+                    const bool shape = inShape(kinds[k], {x - centre.x, y - centre.y});
+                    both[k] += white && shape;
+                    either[k] += white || shape;
+                }
+            }
+        }
+        std::array<double, 3> match{};
+        for (int k = 0; k < 3; ++k) match[k] = either[k] ? double(both[k]) / either[k] : 0;
+        return match;
+    }
+};
+
+int kindIndex(DotKind kind) {
+    return kind == DotKind::Red ? 0 : kind == DotKind::Blue ? 1 : 2;
+}
+
+}  // namespace
+
+class PellixMarksVision : public PellixMarksTest, public ::testing::WithParamInterface<Size> {
+protected:
+    PellixMarksVision() : PellixMarksTest(GetParam()) {}
+
+    Shot shoot(bool marks) {
+        settings().setBool(game::kColourMarksKey, marks);
+        PellixMain* game = open({{"row.ccbi", 200}});
+        stage.step();
+        game->getSegments().front()->setPositionY(VisibleRect::top().y - 110);
+        stage.step();
+        draw();
+        Shot shot;
+        shot.rgba = renderer->readFrame();
+        shot.width = static_cast<int>(renderer->pixelSize().width);
+        shot.height = static_cast<int>(renderer->pixelSize().height);
+        shot.scale = director().getCanvasScale();
+        return shot;
+    }
+
+    // BK_MARKS_SHOTS=DIR keeps the pictures for looking at.
+    static void keep(const Shot& shot, const std::string& name) {
+        const char* dir = std::getenv("BK_MARKS_SHOTS");
+        if (!dir || !*dir) return;
+        Shot copy = shot;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+            copy.rgba.data(), copy.width, copy.height, 32, copy.width * 4, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(IMG_SavePNG(s, (std::string(dir) + "/" + name).c_str()), 0) << IMG_GetError();
+        SDL_FreeSurface(s);
+    }
+};
+
+// Without marks the red and the green dots take one hue for a viewer with deuteranopia or
+// protanopia (only blue stays apart); with them each dot still shows its own shape.
+TEST_P(PellixMarksVision, MarksKeepTheKindsApartWhereRedAndGreenLookAlike) {
+    const std::vector<Dot> row = {{'r', -125, 0}, {'g', -75, 0}, {'b', -25, 0},
+                                  {'r', 25, 0},   {'g', 75, 0},  {'b', 125, 0}};
+    writeMode("row.ccbi", row, false);
+    const Shot plain = shoot(false), marked = shoot(true);
+    const std::string size =
+        std::to_string(int(GetParam().width)) + "x" + std::to_string(int(GetParam().height));
+    keep(plain, size + "-plain.png");
+    keep(marked, size + "-marks.png");
+    const float y = VisibleRect::top().y - 110;
+    const auto body = [&](const Shot& s, std::size_t i) {
+        return s.at({160 + row[i].x, y - 8.5f});  // below the centre: clear of star and shine
+    };
+    EXPECT_GT(colourvision::hueDistance(body(plain, 0), body(plain, 1)), 90);
+
+    for (const auto d :
+         {colourvision::Deficiency::Deuteranopia, colourvision::Deficiency::Protanopia}) {
+        SCOPED_TRACE(colourvision::nameOf(d));
+        Shot seenPlain = plain, seenMarked = marked;
+        colourvision::simulate(seenPlain.rgba.data(), seenPlain.rgba.size() / 4, d);
+        colourvision::simulate(seenMarked.rgba.data(), seenMarked.rgba.size() / 4, d);
+        keep(seenPlain, size + "-plain-" + colourvision::nameOf(d) + ".png");
+        keep(seenMarked, size + "-marks-" + colourvision::nameOf(d) + ".png");
+
+        EXPECT_LT(colourvision::hueDistance(body(seenPlain, 0), body(seenPlain, 1)), 10)
+            << "red and green collapse";
+        EXPECT_GT(colourvision::hueDistance(body(seenPlain, 0), body(seenPlain, 2)), 120);
+
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const DotKind kind = row[i].kind == 'r'   ? DotKind::Red
+                                 : row[i].kind == 'g' ? DotKind::Green
+                                                      : DotKind::Blue;
+            const auto match = seenMarked.shapeMatch({160 + row[i].x, y});
+            const int want = kindIndex(kind);
+            std::ostringstream scores;
+            scores << kindName(kind) << " at " << row[i].x << ": cross " << match[0] << ", bar "
+                   << match[1] << ", ring " << match[2];
+            EXPECT_GT(match[want], 0.5) << scores.str();
+            for (int k = 0; k < 3; ++k) {
+                if (k == want) continue;
+                EXPECT_LT(match[k], match[want] - 0.2) << scores.str();
+            }
+            const auto without = seenPlain.shapeMatch({160 + row[i].x, y});
+            EXPECT_LT(without[want], 0.5) << "no shape without marks: " << kindName(kind);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PellixMarksVision,
+                         ::testing::Values(Size{640, 960}, Size{1080, 2340}),
+                         [](const ::testing::TestParamInfo<Size>& screen) {
+                             return std::to_string(int(screen.param.width)) + "x" +
+                                    std::to_string(int(screen.param.height));
+                         });
