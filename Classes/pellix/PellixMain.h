@@ -7,7 +7,7 @@
 //
 // Sources by concern: PellixMain.cpp (building the scene), PellixPlay.cpp (touches, the frame,
 // spawning, hits), PellixScoring.cpp (pop-ups, speed-ups, the all-blue skill),
-// PellixPauseLayer.cpp, PellixEndScreen.cpp.
+// PellixPauseLayer.cpp, PellixEndScreen.cpp, PellixMarks.cpp (the colour marks).
 #include <map>
 #include <string>
 #include <vector>
