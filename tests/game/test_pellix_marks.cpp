@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@
 #include "shared/ColourMarks.h"
 #include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
+#include "support/RunHost.h"
+#include "support/files_test_util.h"
 #include "test_pellix_fixture.h"
 
 using namespace bk;
@@ -427,3 +430,67 @@ INSTANTIATE_TEST_SUITE_P(Screens, PellixMarksVision,
                              return std::to_string(int(screen.param.width)) + "x" +
                                     std::to_string(int(screen.param.height));
                          });
+
+#ifdef BK_HOST_BINARY
+
+// The host's --colour-marks: the same touch script gives the same log, sounds, messages and
+// saved settings as without it (settings.json gains no key), and only the pictures differ.
+TEST(PellixMarksHost, ColourMarksFromTheCommandLineChangeOnlyThePictures) {
+    bk::testing::TempDir dir;
+    std::ostringstream script;
+    script << "30 down 0 170 150\n";
+    for (int i = 0; i < 400; ++i)
+        script << 31 + i << " move 0 " << 160 + 120 * std::sin(i / 25.0) << " 150\n";
+    script << "431 up 0 160 150\n460 down 1 70 130\n462 up 1 70 130\n";
+    bk::testing::writeFile(dir / "touches.txt", script.str());
+
+    struct Output {
+        std::string log, settings, messages;
+        std::string shot;
+    };
+    const auto runWith = [&](const std::string& name, bool marks) {
+        const std::string run = dir / name;
+        std::filesystem::create_directories(run);
+        std::vector<std::string> args = {"--headless",
+                                         "--scene",
+                                         "pellix",
+                                         "--frames",
+                                         "480",
+                                         "--seed",
+                                         "7",
+                                         "--data",
+                                         run + "/data",
+                                         "--input",
+                                         dir / "touches.txt",
+                                         "--messages",
+                                         run + "/messages.txt",
+                                         "--log",
+                                         run + "/log.txt",
+                                         "--shot",
+                                         "275:" + run + "/shot.png"};
+        if (marks) args.push_back("--colour-marks");
+        const bk::testing::Ended host =
+            bk::testing::run(bk::testing::hostLaunch(args, run + "/out.txt"));
+        EXPECT_TRUE(host.ok()) << host << "\n" << bk::testing::readFile(run + "/out.txt");
+        // The run's own folder named in a line is the one difference allowed.
+        const auto same = [&](std::string text) {
+            for (std::size_t at; (at = text.find(run)) != std::string::npos;)
+                text.replace(at, run.size(), "RUN");
+            return text;
+        };
+        return Output{same(bk::testing::readFile(run + "/log.txt")),
+                      bk::testing::readFile(run + "/data/settings.json"),
+                      same(bk::testing::readFile(run + "/messages.txt")),
+                      bk::testing::readFile(run + "/shot.png")};
+    };
+    const Output plain = runWith("plain", false), marked = runWith("marked", true);
+    EXPECT_NE(plain.log.find("pellix: red dot hit, score "), std::string::npos) << plain.log;
+    EXPECT_EQ(plain.log, marked.log);
+    EXPECT_EQ(plain.settings, marked.settings);
+    EXPECT_EQ(marked.settings.find(game::kColourMarksKey), std::string::npos);
+    EXPECT_EQ(plain.messages, marked.messages);
+    ASSERT_FALSE(plain.shot.empty());
+    EXPECT_TRUE(plain.shot != marked.shot) << "the marks are drawn";
+}
+
+#endif
