@@ -58,6 +58,24 @@ std::vector<PellixMarks::Mark> PellixMarks::marks() const {
     return out;
 }
 
+void PellixMarks::markGuide(Node* guide) const {
+    if (!guide) return;
+    for (const Ref<Node>& sample : guide->getChildren()) {
+        const int tag = sample->getTag();
+        const DotKind kind = tag == kGuideRedTag     ? DotKind::Red
+                             : tag == kGuideBlueTag  ? DotKind::Blue
+                             : tag == kGuideGreenTag ? DotKind::Green
+                                                     : DotKind::Collected;
+        const Sprite* picture = pictureOf(kind);
+        if (!picture) continue;
+        auto mark = Sprite::createWithTexture(picture->texture());
+        const Size size = sample->getContentSize();
+        mark->setPosition({size.width / 2, size.height / 2});
+        sample->setCascadeOpacityEnabled(true);  // the guide fades in and out as a whole
+        sample->addChild(mark, 1);
+    }
+}
+
 Sprite* PellixMarks::pictureOf(DotKind kind) const {
     switch (kind) {
         case DotKind::Red:

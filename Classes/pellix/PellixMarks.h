@@ -27,13 +27,16 @@ public:
 
     // The marks the next frame draws, segment by segment, oldest first.
     std::vector<Mark> marks() const;
+    // Gives the guide's sample dots (kGuideRedTag, ...) their marks, as children that fade with
+    // the guide, so the player learns which shape means what.
+    void markGuide(bk::Node* guide) const;
+    // The picture of a kind's mark (null for Collected).
+    bk::Sprite* pictureOf(pellix::DotKind kind) const;
 
     void draw(bk::Renderer& renderer, const bk::AffineTransform& nodeToWorld, uint8_t opacity,
               bk::Color3B color) override;
 
 private:
-    bk::Sprite* pictureOf(pellix::DotKind kind) const;
-
     const PellixMain& scene_;
     bk::Ref<bk::Sprite> cross_, ring_, bar_;  // drawn in place, never added to the tree
 };

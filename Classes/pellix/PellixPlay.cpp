@@ -58,6 +58,7 @@ void PellixMain::startRun() {
     guide->setPosition(VisibleRect::center());
     addChild(guide, kGuideZ);
     guideNode = guide;
+    if (PellixMarks* marks = colourMarks.get()) marks->markGuide(guide.get());
 }
 
 void PellixMain::steer(Touch* touch) {

@@ -106,6 +106,42 @@ TEST_F(PellixMarksTest, OnlyWhenSwitchedOnAndTheRunsSwitchIsNotStored) {
     EXPECT_NE(open()->getColourMarks(), nullptr) << "the stored switch";
 }
 
+// The guide at the first touch shows each kind with its mark, so the shapes are learnt there;
+// without marks its dots stay plain.
+TEST_F(PellixMarksTest, TheGuideShowsEachKindWithItsMark) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "marks on" : "marks off");
+        game::setColourMarksForRun(on);
+        PellixMain* game = open();
+        startRun();
+        ASSERT_NE(game->getGuideNode(), nullptr);
+        const std::pair<int, DotKind> samples[] = {{kGuideRedTag, DotKind::Red},
+                                                   {kGuideBlueTag, DotKind::Blue},
+                                                   {kGuideGreenTag, DotKind::Green}};
+        for (const auto& [tag, kind] : samples) {
+            Node* sample = game->getGuideNode()->getChildByTag(tag);
+            ASSERT_NE(sample, nullptr) << tag;
+            if (!on) {
+                EXPECT_EQ(sample->getChildrenCount(), 0u);
+                continue;
+            }
+            ASSERT_EQ(sample->getChildrenCount(), 1u) << kindName(kind);
+            auto* mark = dynamic_cast<Sprite*>(sample->getChildren().front().get());
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(mark->getTexture(), game->getColourMarks()->pictureOf(kind)->getTexture())
+                << kindName(kind);
+            EXPECT_EQ(mark->getPosition(), (Vec2{sample->getContentSize().width / 2,
+                                                 sample->getContentSize().height / 2}));
+        }
+        if (!on) continue;
+        stage.step(10);  // the guide is fading in: its marks with it
+        Node* red = game->getGuideNode()->getChildByTag(kGuideRedTag);
+        const uint8_t shown = red->getChildren().front()->getDisplayedOpacity();
+        EXPECT_EQ(shown, red->getDisplayedOpacity());
+        EXPECT_TRUE(shown > 0 && shown < 255) << int(shown);
+    }
+}
+
 // Each kind's mark over its dot, in the list and on the screen: a white stroke where the mark's
 // shape has one (the cross's and the bar's middle, the ring's rim), the dot's colour without it.
 TEST_F(PellixMarksTest, EachKindOfDotShowsItsOwnShape) {
