@@ -43,15 +43,17 @@ PellixMarks::PellixMarks(const PellixMain& scene)
 std::vector<PellixMarks::Mark> PellixMarks::marks() const {
     std::vector<Mark> out;
     const bool skill = scene_.getIsSkillActive();
+    const AffineTransform worldToMarks = worldToNodeTransform();
     for (const Ref<Node>& segment : scene_.getSegments()) {
         if (segment->getTag() == kGuideTextTag) continue;
         const Node* container = dotContainerOf(segment.get());
+        const AffineTransform containerToMarks = worldToMarks * container->nodeToWorldTransform();
         for (const Ref<Node>& dot : container->getChildren()) {
             const DotKind kind = dotKind(dot.get(), skill);
             if (kind == DotKind::Collected || !shownUpTo(dot.get(), &scene_)) continue;
             const uint8_t opacity = pictureOpacity(dot.get());
             if (opacity == 0) continue;
-            const Vec2 at = convertToNodeSpace(container->convertToWorldSpace(dot->getPosition()));
+            const Vec2 at = containerToMarks.apply(dot->getPosition());
             out.push_back({kind, at, opacity});
         }
     }
