@@ -160,6 +160,12 @@ const std::map<std::string, OptionInfo>& optionTable() {
         {"--log", {true, setText(&HostOptions::logFile, "--log")}},
         {"--size", {true, setSize}},
         {"--verify", {true, setText(&HostOptions::verifyFile, "--verify")}},
+        {"--colour-marks",
+         {false,
+          [](HostOptions& o, const std::string&) {
+              o.colourMarks = true;
+              return std::string();
+          }}},
     };
     return table;
 }
@@ -254,6 +260,8 @@ std::string usageText() {
            "  --size WxH         window or offscreen size in pixels (default 640x960)\n"
            "  --verify FILE      replay a run record headless and check its score; exit 0\n"
            "                     when it matches, 1 when not, 2 for a record not replayed\n"
+           "  --colour-marks     mark the one-dot scene's dots with shapes too, this run\n"
+           "                     only (the stored setting stays as it is)\n"
            "  --help             show this text\n"
            "\n"
            "Values may also be given as --option=value.\n"

@@ -48,6 +48,9 @@ struct HostOptions {
     bool sizeGiven = false;  // false: the window may pick a smaller size on a short screen
     bool help = false;       // --help (or -h) was given; nothing else is checked then
     std::string verifyFile;  // --verify: replay this run record headless; no other option
+
+    // --colour-marks: the one-dot scene's colour marks for this run only; never stored.
+    bool colourMarks = false;
 };
 
 struct CommandLineResult {

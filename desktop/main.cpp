@@ -14,6 +14,7 @@
 #include "RegisterGameScenes.h"
 #include "autoplay/Autoplay.h"
 #include "shared/ZefHelper.h"
+#include "shared/ColourMarks.h"
 #define BK_WITH_GAME 1
 #endif
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     setup.localize = [](const std::string& english) {
         return ZefHelper::getInstance()->localizedString(english);
     };
+    game::setColourMarksForRun(parsed.options->colourMarks);
 #endif
     if (!parsed.options->verifyFile.empty()) return bk::host::verifyRun(*parsed.options, setup);
     return bk::host::runHost(*parsed.options, setup);

@@ -30,6 +30,7 @@
 #include "bk/Scene.h"
 #include "bk/SdlAudio.h"
 #include "bk/Settings.h"
+#include "shared/ColourMarks.h"
 #include "shared/ScreenshotShare.h"
 #include "shared/ZefHelper.h"
 
@@ -290,6 +291,8 @@ int main() {
         webOptionsFrom(pageQuery(), browserLanguage(), bk::host::isSceneRegistered);
     for (const std::string& problem : options.problems) bk::log("web: %s", problem.c_str());
     bk::log("web: first scene %s, language %s", options.scene.c_str(), options.language.c_str());
+    game::setColourMarksForRun(options.colourMarks);
+    if (options.colourMarks) bk::log("web: colour marks on for this visit");
     static WebHost host;
     theHost = &host;
     if (!host.start(options)) {

@@ -75,6 +75,12 @@ WebOptions webOptionsFrom(const std::string& query, const std::string& browserLa
                 options.problems.push_back("unknown language \"" + shown(value) +
                                            "\" (en or zh-Hans)");
             }
+        } else if (key == "marks") {
+            if (value == "1" || value == "0") {
+                options.colourMarks = value == "1";
+            } else {
+                options.problems.push_back("unknown marks \"" + shown(value) + "\" (1 or 0)");
+            }
         }
     }
     return options;

@@ -13,6 +13,7 @@ namespace bk::web {
 struct WebOptions {
     std::string scene = "main";
     std::string language = "en";        // en or zh-Hans
+    bool colourMarks = false;           // ?marks=1: the one-dot scene's colour marks; not stored
     std::vector<std::string> problems;  // one log line each: what in the address was ignored
 };
 

@@ -6,6 +6,7 @@
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/NodeGraph.h"
+#include "shared/ColourMarks.h"
 #include "shared/GameRandom.h"
 #include "shared/SceneByName.h"
 #include "shared/VisibleRect.h"
@@ -44,6 +45,7 @@ bool PellixMain::init() {
     buildPlayer();
     buildHeadUpDisplay();
     setupPauseButton();
+    buildColourMarks();
     scheduleUpdate();
     return true;
 }
@@ -156,6 +158,13 @@ void PellixMain::buildHeadUpDisplay() {
     right->setScaleX(0);
     addChild(right, kHudZ, kHudTag);
     comboBarRight = right;
+}
+
+void PellixMain::buildColourMarks() {
+    if (!game::colourMarksOn()) return;
+    auto marks = PellixMarks::create(*this);
+    addChild(marks, kColourMarksZ);
+    colourMarks = marks;
 }
 
 void PellixMain::setupPauseButton() {

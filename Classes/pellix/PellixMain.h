@@ -7,11 +7,12 @@
 //
 // Sources by concern: PellixMain.cpp (building the scene), PellixPlay.cpp (touches, the frame,
 // spawning, hits), PellixScoring.cpp (pop-ups, speed-ups, the all-blue skill),
-// PellixPauseLayer.cpp, PellixEndScreen.cpp.
+// PellixPauseLayer.cpp, PellixEndScreen.cpp, PellixMarks.cpp (the colour marks).
 #include <map>
 #include <string>
 #include <vector>
 
+#include "PellixMarks.h"
 #include "bk/Label.h"
 #include "bk/Menu.h"
 #include "bk/ParticleSystem.h"
@@ -88,6 +89,7 @@ public:
     bk::ParticleSystem* getPlayerEmitter() const { return playerEmitter.get(); }
     bk::Node* getGuideNode() const { return guideNode.get(); }
     bk::Node* getEndNode() const { return endNode.get(); }
+    PellixMarks* getColourMarks() const { return colourMarks.get(); }
 
 private:
     bool init();
@@ -98,6 +100,7 @@ private:
     void buildBackgroundAndTitle();
     void buildPlayer();
     void buildHeadUpDisplay();
+    void buildColourMarks();
 
     void startRun();
     void steer(bk::Touch* touch);
@@ -144,10 +147,11 @@ private:
     int segmentCount = 0;
     std::map<int, std::string> guideTexts;
 
-    // Beyond the documented members: the open end screen, its share button, a guard for a
-    // one-time log line and for a replay already under way.
+    // Beyond the documented members: the open end screen, its share button, the colour marks
+    // (when switched on), a guard for a one-time log line and for a replay already under way.
     bk::Handle<bk::Node> endNode;
     game::ScreenshotShare screenshotShare{"pellix"};
+    bk::Handle<PellixMarks> colourMarks;
     bool missingBackdropLogged = false;
     bool isReplaying = false;
 };

@@ -18,13 +18,6 @@ using namespace pellix;
 
 namespace {
 
-bool isTintedBlue(const Node* dot) {
-    for (const auto& child : dot->getChildren()) {
-        if (child->getColor().r <= kBlueTintedRedLimit) return true;
-    }
-    return false;
-}
-
 void playEffect(const char* file) {
     Director::getInstance().audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
 }
@@ -66,6 +59,7 @@ void PellixMain::startRun() {
     guide->setPosition(VisibleRect::center());
     addChild(guide, kGuideZ);
     guideNode = guide;
+    if (PellixMarks* marks = colourMarks.get()) marks->markGuide(guide.get());
 }
 
 void PellixMain::steer(Touch* touch) {
@@ -161,13 +155,18 @@ Node* PellixMain::moveAndFindHit(float dt, std::vector<Node*>& leaving) {
 // --- hits ----------------------------------------------------------------------------------------
 
 void PellixMain::resolveHit(Node* dot) {
-    const bool tintedBlue = isTintedBlue(dot);
-    if (dot->getTag() == kGreenTag) {
-        hitGreen();
-    } else if (dot->getTag() == kBlueTag || isSkillActive || tintedBlue) {
-        hitBlue(dot);
-    } else {
-        hitRed();
+    switch (dotKind(dot, isSkillActive)) {
+        case DotKind::Green:
+            hitGreen();
+            break;
+        case DotKind::Blue:
+            hitBlue(dot);
+            break;
+        case DotKind::Red:
+            hitRed();
+            break;
+        case DotKind::Collected:  // the caller passes none
+            break;
     }
 }
 

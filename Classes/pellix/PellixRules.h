@@ -19,10 +19,15 @@ constexpr int kTailTag = 5;
 constexpr int kHaloTag = 7;
 constexpr int kHudTag = 88;  // slid away at game over
 constexpr int kSkillBackdropTag = 101;
+// The guide's three sample dots, which get their colour marks like the dots of play.
+constexpr int kGuideRedTag = 31;
+constexpr int kGuideBlueTag = 34;
+constexpr int kGuideGreenTag = 35;
 
 // --- z orders of the scene's children ----------------------------------------------------------
 constexpr int kBackgroundZ = 0;
 constexpr int kSegmentZ = 1;
+constexpr int kColourMarksZ = 2;  // over every segment's dots, under everything else
 constexpr int kTitleZ = 6;
 constexpr int kGuideZ = 9;
 constexpr int kBombZ = 13;

@@ -24,7 +24,7 @@ inline constexpr const char* kSoundOnKey = "soundOn";
 inline constexpr const char* kSideBestKey = "data";
 // int: tundrel's best score.
 inline constexpr const char* kTundrelBestKey = "best";
-// bool, off by default: the one-dot scene marks each dot's colour with a shape as well.
+// bool, off by default: the one-dot scene marks each kind of dot with a shape as well as a colour.
 inline constexpr const char* kColourMarksKey = "colourMarks";
 
 // The owned flag of ship `index`.

@@ -349,6 +349,10 @@ def halo(out):
 # --- the guide ----------------------------------------------------------------------------------------
 
 
+# Tags of the guide's three sample dots (PellixRules.h: kGuideRedTag, kGuideBlueTag, kGuideGreenTag).
+GUIDE_RED, GUIDE_BLUE, GUIDE_GREEN = 31, 34, 35
+
+
 def label(text, font, size, position, color=(255, 255, 255), **extra):
     node = {"type": "label", "text": text, "font": font, "fontSize": size,
             "position": position, "color": list(color)}
@@ -364,9 +368,11 @@ def guide(out, name, font, words):
          "scaleX": -1},
         {"type": "sprite", "id": "right", "file": "pelx_guide_arrow.png", "position": [52, -20]},
         label(drag, font, 16, [14, -62]),
-        {"type": "sprite", "file": "pelx_red_dot.png", "color": RED, "position": [-96, 96]},
-        {"type": "sprite", "file": "pelx_bule_dot.png", "position": [0, 96]},
-        {"type": "sprite", "file": "pelx_green_dot.png", "position": [96, 96]},
+        # The three kinds, tagged so that the scene can give each its colour mark.
+        {"type": "sprite", "file": "pelx_red_dot.png", "color": RED, "position": [-96, 96],
+         "tag": GUIDE_RED},
+        {"type": "sprite", "file": "pelx_bule_dot.png", "position": [0, 96], "tag": GUIDE_BLUE},
+        {"type": "sprite", "file": "pelx_green_dot.png", "position": [96, 96], "tag": GUIDE_GREEN},
         label(avoid, font, 12, [-96, 70], (255, 140, 150)),
         label(plus, font, 12, [0, 70], (120, 210, 255)),
         label(sweep, font, 12, [96, 70], (140, 240, 180)),

@@ -88,6 +88,20 @@ TEST(CommandLine, LastValueWins) {
     EXPECT_EQ(o.seed, 0u);
 }
 
+TEST(CommandLine, ColourMarksOnlyWhenAsked) {
+    EXPECT_FALSE(parseOk({}).colourMarks);
+    EXPECT_TRUE(parseOk({"--scene", "pellix", "--colour-marks", "--headless"}).colourMarks);
+    const std::pair<std::vector<std::string>, const char*> bad[] = {
+        {{"--colour-marks=1"}, "--colour-marks takes no value"},
+        {{"--colour-marks", "on"}, "'on'"}};
+    for (const auto& [args, mentions] : bad) {
+        auto result = parseCommandLine(args, nullptr);
+        EXPECT_FALSE(result.ok());
+        EXPECT_NE(result.error.find(mentions), std::string::npos) << result.error;
+    }
+    EXPECT_NE(usageText().find("--colour-marks"), std::string::npos);
+}
+
 TEST(CommandLine, EqualsFormTakesValuesThatLookLikeOptions) {
     EXPECT_EQ(parseOk({"--input=--odd"}).inputFile, "--odd");
     EXPECT_EQ(parseOk({"--input", "-"}).inputFile, "-");

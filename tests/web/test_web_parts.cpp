@@ -51,6 +51,26 @@ TEST(WebOptions, AProblemLineStaysShortAndPrintable) {
     for (const char c : options.problems[0]) EXPECT_TRUE(c >= 0x20 && c < 0x7f);
 }
 
+TEST(WebOptions, MarksTurnOnTheColourMarksForTheVisit) {
+    struct Case {
+        std::string query;
+        bool marks;
+        std::size_t problems;
+    };
+    const std::vector<Case> cases{
+        {"", false, 0},         {"?marks=1", true, 0},          {"?scene=pellix&marks=1", true, 0},
+        {"?marks=0", false, 0}, {"?marks=1&marks=0", false, 0}, {"?marks=yes", false, 1},
+        {"?marks", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto options = webOptionsFrom(c.query, "en", known);
+        EXPECT_EQ(options.colourMarks, c.marks);
+        EXPECT_EQ(options.problems.size(), c.problems);
+    }
+    EXPECT_EQ(webOptionsFrom("?scene=pellix&marks=1", "en", known).scene, "pellix");
+}
+
 TEST(WebOptions, QueryValuesDecode) {
     EXPECT_EQ(decodeQueryValue("a+b%20c"), "a b c");
     EXPECT_EQ(decodeQueryValue("100%"), "100%");    // a cut escape stays

@@ -322,6 +322,14 @@ try {
     check((await page.evaluate(() => document.documentElement.dataset.packages)).includes('main'),
           `after ${scene}'s start the main game's content arrives`);
   }
+  // ?marks=1: the one-dot scene's colour marks for this visit; their pictures come with the
+  // scene's package (the missing-file check below covers them once a run has started).
+  page = await open('./?scene=pellix&marks=1');
+  check(logged('web: colour marks on for this visit'), 'the address turns the colour marks on');
+  await frames(page, 30);
+  await page.mouse.click(200, 450);
+  await frames(page, 240);
+  check(colourCount(await shot(page, 'pellix-marks')) > 8, 'pellix with colour marks is drawn');
   // WebGL's own complaints (Chromium's "WebGL: ..." and "[.WebGL-...] GL_INVALID_...") on any
   // of the loads above.
   const complaints = logs.filter((line) => /: (WebGL: |\[\.WebGL-)|GL_INVALID|GL ERROR/.test(line));
