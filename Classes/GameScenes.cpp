@@ -1,9 +1,11 @@
 #include "GameScenes.h"
 
+#include "bk/Director.h"
 #include "bk/FileUtils.h"
 #include "brakkel/BrakkelMain.h"
 #include "drimble/Drimble.h"
 #include "pellix/PellixMain.h"
+#include "shared/GameFonts.h"
 #include "shared/SceneByName.h"
 #include "shipyard/ZefShop.h"
 #include "tundrel/TundrelMain.h"
@@ -60,7 +62,14 @@ std::vector<std::string> sceneContentFolders(const std::string& name) {
 }
 
 void useContentSearchPaths(bk::FileUtils& files, const std::string& firstScene) {
-    for (const std::string& folder : sceneContentFolders(firstScene)) files.addSearchPath(folder);
-    files.addSearchPath("publish");
+    std::vector<std::string> folders = sceneContentFolders(firstScene);
+    folders.push_back("publish");
+    // Pictures with words in traditional characters keep their simplified names under hant/.
+    const bool traditional =
+        game::isTraditionalChinese(bk::Director::getInstance().device().language);
+    for (const std::string& folder : folders) {
+        if (traditional) files.addSearchPath("hant/" + folder);
+        files.addSearchPath(folder);
+    }
     files.addSearchResolutionsOrder("resources-iphonehd");
 }

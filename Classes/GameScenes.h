@@ -34,5 +34,6 @@ bk::Ref<bk::Scene> createGameScene(const std::string& name);
 bool hasGameScene(const std::string& name);
 std::vector<std::string> sceneContentFolders(const std::string& name);
 // The start-up's search order for a first scene: its own folders, then the shared "publish",
-// each tried in the 2x resolution folder first.
+// each tried in the 2x resolution folder first. On a traditional Chinese device each folder F
+// is preceded by "hant/F", which holds that language's variants of the worded pictures.
 void useContentSearchPaths(bk::FileUtils& files, const std::string& firstScene);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "SceneRegistry.h"
+#include "shared/GameFonts.h"
 
 namespace bk::host {
 namespace {
@@ -73,8 +74,8 @@ std::string setFrames(HostOptions& o, const std::string& v) {
 }
 
 std::string setLanguage(HostOptions& o, const std::string& v) {
-    if (!isOneOf(v, {"en", "zh-Hans"})) {
-        return "--lang: unknown language " + quoted(v) + " (en or zh-Hans)";
+    if (!isOneOf(v, {"en", "zh-Hans", "zh-Hant"})) {
+        return "--lang: unknown language " + quoted(v) + " (en, zh-Hans or zh-Hant)";
     }
     o.language = v;
     return {};
@@ -177,8 +178,7 @@ bool isHelp(const std::string& arg) {
 }  // namespace
 
 std::string languageFromLocale(const char* langEnv) {
-    if (langEnv && langEnv[0] == 'z' && langEnv[1] == 'h') return "zh-Hans";
-    return "en";
+    return game::languageFromTag(langEnv ? langEnv : "");
 }
 
 std::string defaultDataDir(const char* xdgDataHome, const char* home) {
@@ -247,7 +247,7 @@ std::string usageText() {
            "  --autoplay         a bot plays the scene; the player's first touch takes over\n"
            "  --data DIR         the writable folder (settings.json, share.jpg);\n"
            "                     default $XDG_DATA_HOME/brakkel\n"
-           "  --lang CODE        device language: en or zh-Hans (default from LANG)\n"
+           "  --lang CODE        device language: en, zh-Hans or zh-Hant (default from LANG)\n"
            "  --platform NAME    target platform the game sees: linux (default), android, ios\n"
            "  --seed N           seed in place of the current time (0..4294967295)\n"
            "  --input FILE       play a touch script\n"

@@ -35,7 +35,7 @@ struct HostOptions {
     long frames = kUnlimitedFrames;  // > 0 when given; 600 headless by default
     bool autoplay = false;           // a bot plays until the player touches
     std::string dataDir;             // empty: not given (see defaultDataDir)
-    std::string language = "en";     // en or zh-Hans
+    std::string language = "en";     // en, zh-Hans or zh-Hant
     std::string platform = "linux";  // linux, android, ios
     std::optional<std::uint32_t> seed;
     std::string inputFile;   // empty: no touch script
@@ -61,13 +61,14 @@ struct CommandLineResult {
 };
 
 // `args` excludes the program name. `langEnv` is the LANG environment variable (null when unset);
-// it picks the default language: "zh..." gives zh-Hans, anything else en.
+// it picks the default language: zh_TW, zh_HK and zh_MO give zh-Hant, any other "zh" zh-Hans,
+// anything else en.
 CommandLineResult parseCommandLine(const std::vector<std::string>& args, const char* langEnv);
 
 // Reads LANG from the environment; argv[0] is the program name.
 CommandLineResult parseCommandLine(int argc, const char* const* argv);
 
-// The language a LANG value asks for: "zh-Hans" or "en".
+// The language a LANG value asks for: "zh-Hant", "zh-Hans" or "en".
 std::string languageFromLocale(const char* langEnv);
 
 // The writable folder when --data is not given: $XDG_DATA_HOME/brakkel, else

@@ -235,6 +235,7 @@ void WebHost::deliverApp(host::TouchEvent::Kind kind, Lifecycle::Cause cause) {
 
 void WebHost::changed(Lifecycle::Change change) {
     if (!app_) return;
+    pagePlaying(change != Lifecycle::Change::ToBackground);
     if (change == Lifecycle::Change::ToBackground) {
         app_->applicationDidEnterBackground();
         // A hidden page may never be shown again: what the game holds is saved now.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "shared/GameFonts.h"
+
 namespace bk::web {
 namespace {
 
@@ -10,13 +12,6 @@ int hexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-std::string languageOf(const std::string& tag) {
-    return tag.size() >= 2 && std::tolower(static_cast<unsigned char>(tag[0])) == 'z' &&
-                   std::tolower(static_cast<unsigned char>(tag[1])) == 'h'
-               ? "zh-Hans"
-               : "en";
 }
 
 // Shown in a log line, so kept short and printable.
@@ -49,7 +44,7 @@ std::string decodeQueryValue(const std::string& text) {
 WebOptions webOptionsFrom(const std::string& query, const std::string& browserLanguage,
                           const std::function<bool(const std::string&)>& sceneExists) {
     WebOptions options;
-    options.language = languageOf(browserLanguage);
+    options.language = game::languageFromTag(browserLanguage);
     std::size_t at = !query.empty() && query[0] == '?' ? 1 : 0;
     while (at < query.size()) {
         std::size_t end = query.find('&', at);
@@ -69,11 +64,11 @@ WebOptions webOptionsFrom(const std::string& query, const std::string& browserLa
                                            options.scene);
             }
         } else if (key == "lang") {
-            if (value == "en" || value == "zh-Hans") {
+            if (value == "en" || value == "zh-Hans" || value == "zh-Hant") {
                 options.language = value;
             } else {
                 options.problems.push_back("unknown language \"" + shown(value) +
-                                           "\" (en or zh-Hans)");
+                                           "\" (en, zh-Hans or zh-Hant)");
             }
         } else if (key == "marks") {
             if (value == "1" || value == "0") {

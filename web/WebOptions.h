@@ -1,6 +1,6 @@
 #pragma once
 // What the page asks of the game: the first scene from its address (`?scene=pellix`) and the
-// language from its address (`?lang=zh-Hans`) or else the browser's. Pure, so the native tests
+// language from its address (`?lang=zh-Hant`) or else the browser's. Pure, so the native tests
 // cover it.
 //
 //   bk::web::WebOptions o = bk::web::webOptionsFrom("?scene=pellix", "en-GB", isSceneRegistered);
@@ -12,7 +12,7 @@ namespace bk::web {
 
 struct WebOptions {
     std::string scene = "main";
-    std::string language = "en";        // en or zh-Hans
+    std::string language = "en";        // en, zh-Hans or zh-Hant
     bool colourMarks = false;           // ?marks=1: the one-dot scene's colour marks; not stored
     std::vector<std::string> problems;  // one log line each: what in the address was ignored
 };

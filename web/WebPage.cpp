@@ -46,6 +46,10 @@ EM_JS(void, bk_page_state, (int started), {
     var page = Module["brakkel"];
     if (page && page.state) page.state(started ? "started" : "failed");
 });
+EM_JS(void, bk_page_playing, (int playing), {
+    var page = Module["brakkel"];
+    if (page && page.playing) page.playing(!!playing);
+});
 // clang-format on
 
 namespace bk::web {
@@ -99,6 +103,10 @@ void pageStarted() {
 
 void pageFailed() {
     bk_page_state(0);
+}
+
+void pagePlaying(bool playing) {
+    bk_page_playing(playing ? 1 : 0);
 }
 
 }  // namespace bk::web

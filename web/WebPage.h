@@ -32,5 +32,8 @@ void followInAddress(const std::string& scene, const char* step);
 // The first frame is drawn, or the game could not start: the page's loading line goes.
 void pageStarted();
 void pageFailed();
+// The scene plays again, or stopped for a pause or a hidden page: the page keeps the screen on
+// only while it plays.
+void pagePlaying(bool playing);
 
 }  // namespace bk::web

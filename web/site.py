@@ -31,10 +31,12 @@ DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"  # the labels' 
 
 # The content packages. A file goes to the first package whose list names it (a folder ends
 # with "/"). "scenes" are the scenes that need the package before they start ("*": every
-# scene); "lang", when set, limits that to one language. Every package arrives in the end.
+# scene); "lang", when set, limits that to those languages. Every package arrives in the end.
 PACKAGES = [
     # The Chinese font is large and only read in Chinese.
-    {"name": "zh", "scenes": "*", "lang": "zh-Hans", "files": ["publish/yh.ttf"]},
+    {"name": "zh", "scenes": "*", "lang": ["zh-Hans", "zh-Hant"], "files": ["publish/yh.ttf"]},
+    # The worded pictures in traditional characters, searched ahead of every scene's folder.
+    {"name": "hant", "scenes": "*", "lang": ["zh-Hant"], "files": ["hant/"]},
     # What the start-up and the host read in every scene: the music, the texts, the notes' font.
     {"name": "shared", "scenes": "*",
      "files": ["publish/bgm.mp3", "publish/Strings.plist", "publish/ws.ttf", DEFAULT_FONT]},

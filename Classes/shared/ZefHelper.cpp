@@ -64,6 +64,9 @@ bool ZefHelper::init() {
     const bk::Value& list = strings["translations"];
     if (list.type() == bk::Value::Type::Array) {
         const bool chinese = isChineseDevice();
+        // Traditional Chinese reads its own column; a table without it still reads as Chinese.
+        const bool traditional =
+            game::isTraditionalChinese(bk::Director::getInstance().device().language);
         for (const bk::Value& element : list.asArray()) {
             const bk::Value& keyValue = element["key"];
             if (keyValue.type() != bk::Value::Type::Text) {
@@ -73,7 +76,9 @@ bool ZefHelper::init() {
             const std::string key = keyValue.asString();
             std::string text = key;
             if (chinese) {
-                const std::string zh = element["translations"]["zh-Hans"].asString();
+                const bk::Value& texts = element["translations"];
+                std::string zh = traditional ? texts["zh-Hant"].asString() : std::string();
+                if (zh.empty()) zh = texts["zh-Hans"].asString();
                 if (!zh.empty()) text = zh;
             }
             translations[key] = text;  // a later element wins

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Turn the strings table into the game's "Strings.plist".
 
-usage: strings_plist.py strings.tsv Strings.plist [chinese.txt [english.txt]]
+usage: strings_plist.py [--hant hant.tsv] strings.tsv Strings.plist [chinese.txt [english.txt]]
 
 The table has one text per line: English key, a tab, the Simplified Chinese
 text. "#" starts a comment line, "@define NAME value" defines {NAME}, and "\\n"
 and "\\\\" stand for a line break and a backslash. The plist is a dictionary
 whose "translations" array holds one {"key", "translations": {"zh-Hans"}}
-dictionary per line, in table order. The optional further arguments receive
-every Chinese and every English text, so the build can check the fonts cover them.
+dictionary per line, in table order. With --hant, a table of the same keys in
+traditional Chinese (as hant.py makes it) adds a "zh-Hant" text to each. The
+optional further arguments receive every Chinese (simplified, then traditional)
+and every English text, so the build can check the fonts cover them.
 """
 import plistlib
 import re
@@ -66,18 +68,33 @@ def parse(path):
 
 
 def main():
-    if len(sys.argv) not in (3, 4, 5):
+    args = sys.argv[1:]
+    hant = []
+    if args[:1] == ["--hant"] and len(args) >= 2:
+        hant = parse(args[1])
+        args = args[2:]
+    if len(args) not in (2, 3, 4):
         sys.exit(__doc__)
-    rows = parse(sys.argv[1])
-    root = {"translations": [{"key": k, "translations": {"zh-Hans": zh}} for k, zh in rows]}
+    rows = parse(args[0])
+    if hant and [k for k, _ in hant] != [k for k, _ in rows]:
+        sys.exit("%s: the traditional table's keys differ from the simplified one's" % args[0])
+    traditional = dict(hant)
+    root = {"translations": []}
+    for k, zh in rows:
+        texts = {"zh-Hans": zh}
+        if k in traditional:
+            texts["zh-Hant"] = traditional[k]
+        root["translations"].append({"key": k, "translations": texts})
     data = plistlib.dumps(root, fmt=plistlib.FMT_XML, sort_keys=True)
     # The document type line is optional and names an outside host; leave it out.
     data = b"".join(l for l in data.splitlines(True) if not l.startswith(b"<!DOCTYPE"))
-    with open(sys.argv[2], "wb") as f:
+    with open(args[1], "wb") as f:
         f.write(data)
-    for column, path in enumerate(sys.argv[3:]):
+    chinese = [zh for _, zh in rows] + [zh for _, zh in hant]
+    english = [k for k, _ in rows]
+    for texts, path in zip((chinese, english), args[2:]):
         with open(path, "w", encoding="utf-8") as f:
-            f.write("\n".join(row[1 - column] for row in rows) + "\n")
+            f.write("\n".join(texts) + "\n")
 
 
 if __name__ == "__main__":

@@ -70,7 +70,7 @@ bool usable(const HostOptions& o) {
     bool sceneKnown = o.scene == bk::host::kDemoSceneName;
     for (const std::string& name : scenes) sceneKnown = sceneKnown || name == o.scene;
     if (!sceneKnown) return false;
-    if (o.language != "en" && o.language != "zh-Hans") return false;
+    if (o.language != "en" && o.language != "zh-Hans" && o.language != "zh-Hant") return false;
     if (o.platform != "linux" && o.platform != "android" && o.platform != "ios") return false;
     if (o.width < 1 || o.width > HostOptions::kMaxSize || o.height < 1 ||
         o.height > HostOptions::kMaxSize)

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bk::Director::getInstance().files().purgeCachedEntries();
 
     const std::vector<ShipInfo>& table = plainCatalogue();
-    for (const char* language : {"en", "zh-Hans"}) {
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
         const std::vector<ShipInfo> ships = catalogueFor(language);
         if (ships.size() != table.size()) std::abort();
         for (std::size_t i = 0; i < ships.size(); ++i) {

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bk::web::WebOptions options = bk::web::webOptionsFrom(query, browser, known);
     if (!known(options.scene)) std::abort();
-    if (options.language != "en" && options.language != "zh-Hans") std::abort();
+    if (options.language != "en" && options.language != "zh-Hans" && options.language != "zh-Hant")
+        std::abort();
     for (const std::string& line : options.problems) {
         if (line.empty() || line.size() > 120) std::abort();
         for (const char c : line) {

@@ -594,14 +594,48 @@ TEST(ContentManifestTable, StringsAreCoveredByTheirFonts) {
     ASSERT_NE(chinese, nullptr);
     for (const bk::Value& element : list) {
         const std::string key = element["key"].asString();
-        const std::string zh = element["translations"]["zh-Hans"].asString();
         EXPECT_FALSE(key.empty());
         EXPECT_EQ(missingGlyphs(latin, key), "") << "ws.ttf lacks glyphs of \"" << key << "\"";
-        EXPECT_FALSE(zh.empty()) << "no Chinese text for \"" << key << "\"";
-        EXPECT_EQ(missingGlyphs(chinese, zh), "") << "yh.ttf lacks glyphs of \"" << zh << "\"";
+        for (const char* code : {"zh-Hans", "zh-Hant"}) {
+            const std::string zh = element["translations"][code].asString();
+            EXPECT_FALSE(zh.empty()) << "no " << code << " text for \"" << key << "\"";
+            EXPECT_EQ(missingGlyphs(chinese, zh), "") << "yh.ttf lacks glyphs of \"" << zh << "\"";
+        }
     }
     TTF_CloseFont(latin);
     TTF_CloseFont(chinese);
+}
+
+// Each traditional Chinese picture (hant/F/...) stands in for a simplified one of the same name
+// and size, and a traditional device's search paths find it first.
+TEST(ContentManifestTable, TraditionalPicturesStandInForTheSimplifiedOnes) {
+    const std::filesystem::path hant = std::filesystem::path(BK_CONTENT_DIR) / "hant";
+    int pictures = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(hant)) {
+        if (item.path().extension() != ".png") continue;
+        ++pictures;
+        const std::filesystem::path rel = std::filesystem::relative(item.path(), hant);
+        SCOPED_TRACE(rel.string());
+        const std::string folder = rel.begin()->string();
+        const std::filesystem::path simplified = std::filesystem::path(BK_CONTENT_DIR) / rel;
+        SDL_Surface* a = IMG_Load(item.path().c_str());
+        SDL_Surface* b = IMG_Load(simplified.c_str());
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr) << "no simplified picture " << simplified;
+        EXPECT_EQ(a->w, b->w);
+        EXPECT_EQ(a->h, b->h);
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+
+        bk::test::Stage stage;
+        stage.director().device().language = "zh-Hant";
+        useStartUpSearchPaths(stage.director().files(),
+                              findGameScene(folder) ? folder : std::string("main"));
+        EXPECT_EQ(std::filesystem::path(
+                      stage.director().files().fullPathForFilename(rel.filename().string())),
+                  item.path());
+    }
+    EXPECT_GT(pictures, 0);
 }
 
 // A pattern's child is a coin exactly when it is 17.5 x 17 points, so no other picture may have

@@ -158,7 +158,7 @@ const char* textFont(bool chinese) {
 // The strings file, the ship catalogue and the texts filled in from them, in each language in
 // the font the shipyard, the dialogs and the game-over panel draw that language in.
 TEST_F(FontCoverage, StringsAndTheTextsBuiltFromThemAreInTheirFonts) {
-    for (const std::string language : {"en", "zh-Hans"}) {
+    for (const std::string language : {"en", "zh-Hans", "zh-Hant"}) {
         SCOPED_TRACE(language);
         const bool chinese = language != "en";
         ZefHelper* helper = helperFor(language);
@@ -209,7 +209,7 @@ TEST_F(FontCoverage, TextsBuiltInCodeAreInTheirFonts) {
                 shown.push_back({"pellix", chinese ? game::kChineseFont : pellix::kBoldFont, text});
     }
     using bk::host::Note;
-    for (const std::string language : {"en", "zh-Hans"}) {
+    for (const std::string language : {"en", "zh-Hans", "zh-Hant"}) {
         const char* font = textFont(language != "en");
         for (Note note :
              {Note::PictureKept, Note::PictureNotKept, Note::Copied, Note::NotCopied, Note::Opened,

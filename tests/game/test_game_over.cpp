@@ -324,9 +324,12 @@ TEST_P(TotalInItsWell, TheLargestTotalStaysInsideItsWell) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TotalInItsWell, ::testing::Values("en", "zh-Hans"),
+INSTANTIATE_TEST_SUITE_P(Languages, TotalInItsWell, ::testing::Values("en", "zh-Hans", "zh-Hant"),
                          [](const ::testing::TestParamInfo<const char*>& language) {
-                             return language.param[0] == 'e' ? "English" : "Chinese";
+                             const std::string code = language.param;
+                             return code == "en"        ? "English"
+                                    : code == "zh-Hans" ? "SimplifiedChinese"
+                                                        : "TraditionalChinese";
                          });
 
 // The leaderboard button hides on Android; every button sends its message, the share button

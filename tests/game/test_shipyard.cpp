@@ -84,7 +84,7 @@ TEST_F(Shipyard, AFreshInstallationOwnsAndSailsTheFirstShipOnly) {
 }
 
 TEST_F(Shipyard, LongNamesAreSmallerAndAChineseDeviceGetsItsLogo) {
-    for (const char* language : {"en", "zh-Hans"}) {
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
         SCOPED_TRACE(language);
         director().device().language = language;
         ZefHelper::destroyInstance();  // the names are translated when the catalogue is built
@@ -97,9 +97,10 @@ TEST_F(Shipyard, LongNamesAreSmallerAndAChineseDeviceGetsItsLogo) {
         }
         const bool chinese = language != std::string("en");
         EXPECT_EQ(shop()->getLayout()->getChildByTag(kTagLogo) == nullptr, chinese);
-        EXPECT_EQ(priceText(0), chinese ? "已拥有" : "Purchased");
+        const bool traditional = language == std::string("zh-Hant");
+        EXPECT_EQ(priceText(0), traditional ? "已擁有" : chinese ? "已拥有" : "Purchased");
         if (chinese) {
-            EXPECT_EQ(ships[1].name, "奇想号");
+            EXPECT_EQ(ships[1].name, traditional ? "奇想號" : "奇想号");
             EXPECT_EQ(labelShowing(shop()->getCell(1), ships[1].name)->getFontSize(), 13);
             EXPECT_EQ(labelShowing(shop()->getCell(0), ships[0].name)->getFontSize(), 10);
         }

@@ -39,6 +39,19 @@ TEST_F(HelperFixture, ChineseDeviceTranslatesAndFallsBackToTheKey) {
     EXPECT_EQ(ships[9].name, "Super Duck!");
 }
 
+TEST_F(HelperFixture, TraditionalChineseDeviceReadsItsOwnTextsElseTheSimplifiedOnes) {
+    for (const char* language : {"zh-Hant", "zh-TW"}) {
+        SCOPED_TRACE(language);
+        load(language);
+        ZefHelper* h = ZefHelper::getInstance();
+        EXPECT_EQ(h->localizedString("Fancy"), "花花號");
+        EXPECT_EQ(h->getAllShipInfos()[1].name, "花花號");
+        EXPECT_EQ(h->localizedString("BEST %d"), "最佳 %d");  // no zh-Hant: the simplified text
+        EXPECT_EQ(h->localizedString("Delivery"), "Delivery");
+        EXPECT_EQ(h->localizedString("Super Duck!"), "Super Duck!");
+    }
+}
+
 TEST_F(HelperFixture, MissingStringsFileStillBuildsTheCatalogue) {
     load("zh-Hans", "/nonexistent-folder");
     EXPECT_TRUE(stage.logged("Strings.plist"));
@@ -68,6 +81,9 @@ TEST_F(HelperFixture, ConvertToLocalFileFollowsTheCurrentLanguage) {
     EXPECT_EQ(ZefHelper::convertToLocalFile("bk_logo.tar.png"), "bk_logo.tar.png");
     stage.director().device().language = "zh-Hans";
     EXPECT_EQ(ZefHelper::convertToLocalFile("bk_logo.tar.png"), "bk_logo_cn.tar.png");
+    EXPECT_EQ(ZefHelper::convertToLocalFile("bk_button_shipyard.png"), "bk_button_shipyard_cn.png");
+    // Traditional Chinese pictures keep the name; the search paths find them (hant/).
+    stage.director().device().language = "zh-Hant";
     EXPECT_EQ(ZefHelper::convertToLocalFile("bk_button_shipyard.png"), "bk_button_shipyard_cn.png");
 }
 

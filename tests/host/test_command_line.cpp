@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "CommandLine.h"
 
 namespace bk::host {
@@ -73,13 +76,27 @@ TEST(CommandLine, FrameCountDependsOnHeadless) {
 }
 
 TEST(CommandLine, LanguageDefaultsFromLang) {
-    EXPECT_EQ(parseOk({}, "zh_CN.UTF-8").language, "zh-Hans");
-    EXPECT_EQ(parseOk({}, "zh").language, "zh-Hans");
-    EXPECT_EQ(parseOk({}, "en_GB.UTF-8").language, "en");
-    EXPECT_EQ(parseOk({}, "de_DE").language, "en");
-    EXPECT_EQ(parseOk({}, "").language, "en");
-    EXPECT_EQ(parseOk({}, "z").language, "en");
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"zh_CN.UTF-8", "zh-Hans"},
+        {"zh", "zh-Hans"},
+        {"zh_SG", "zh-Hans"},
+        {"zh_TW.UTF-8", "zh-Hant"},
+        {"zh_HK.Big5-HKSCS", "zh-Hant"},
+        {"zh_MO", "zh-Hant"},
+        {"zh_Hant", "zh-Hant"},
+        {"zh_TW@radical", "zh-Hant"},
+        {"en_GB.UTF-8", "en"},
+        {"en_TW.UTF-8", "en"},  // a region alone is not a language
+        {"de_DE", "en"},
+        {"", "en"},
+        {"z", "en"},
+        {"zhx_TW", "en"},
+    };
+    for (const auto& [lang, language] : cases)
+        EXPECT_EQ(parseOk({}, lang).language, language) << lang;
     EXPECT_EQ(parseOk({"--lang", "en"}, "zh_CN.UTF-8").language, "en");
+    EXPECT_EQ(parseOk({"--lang", "zh-Hant"}, "en_GB.UTF-8").language, "zh-Hant");
+    EXPECT_EQ(parseOk({"--lang=zh-Hans"}, "zh_TW.UTF-8").language, "zh-Hans");
 }
 
 TEST(CommandLine, LastValueWins) {

@@ -27,8 +27,15 @@ TEST(WebOptions, TheAddressPicksTheSceneAndLanguage) {
         {"?scene=pellix", "en-US", "pellix", "en", 0},
         {"scene=tundrel&lang=zh-Hans", "en-GB", "tundrel", "zh-Hans", 0},
         {"?lang=en", "zh-CN", "main", "en", 0},
-        {"", "zh-TW", "main", "zh-Hans", 0},
+        {"", "zh-TW", "main", "zh-Hant", 0},
+        {"", "zh-hk", "main", "zh-Hant", 0},
+        {"", "zh-MO", "main", "zh-Hant", 0},
+        {"", "zh-Hant", "main", "zh-Hant", 0},
+        {"", "zh-Hans-HK", "main", "zh-Hans", 0},  // the script wins over the region
+        {"", "zh-CN", "main", "zh-Hans", 0},
         {"", "ZH", "main", "zh-Hans", 0},
+        {"?lang=zh-Hant", "en-US", "main", "zh-Hant", 0},
+        {"?lang=zh-TW", "en-US", "main", "en", 1},  // the address takes the game's codes only
         {"?utm_source=mail&&scene=drimble", "", "drimble", "en", 0},
         {"?scene=%64rimble", "en", "drimble", "en", 0},  // escaped letters
         {"?scene=nowhere", "en", "main", "en", 1},
