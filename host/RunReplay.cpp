@@ -126,8 +126,7 @@ ReplayResult replayRun(const RunRecord& record, const ReplaySetup& setup) {
         return result;
     }
 
-    BareDirector bare(setup.contentDir, record.settings, record.layoutWidth,
-                      record.layoutHeight);
+    BareDirector bare(setup.contentDir, record.settings, record.layoutWidth, record.layoutHeight);
     Director& director = Director::getInstance();
     ReplayListener listener(record);
     director.runs().setListener(&listener);

@@ -57,8 +57,8 @@ struct BotPlay {
     std::string scene;
     std::optional<std::uint32_t> seed;  // the device's seed, which the main game seeds from
     long handOverStep = 600;
-    long maxSteps = 20000;  // then it gives up
-    std::function<std::vector<TouchEvent>()> botFrame;   // the bot's touches of one step
+    long maxSteps = 20000;                              // then it gives up
+    std::function<std::vector<TouchEvent>()> botFrame;  // the bot's touches of one step
     std::function<std::vector<TouchEvent>()> botLetGo;  // the touches that lift its fingers
 };
 

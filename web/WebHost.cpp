@@ -16,6 +16,8 @@
 #include "MessageLog.h"
 #include "PlatformAnswers.h"
 #include "RegisterGameScenes.h"
+#include "RunRecorder.h"
+#include "RunStore.h"
 #include "SceneFit.h"
 #include "SceneRegistry.h"
 #include "SceneSwitch.h"
@@ -25,6 +27,7 @@
 #include "WindowSession.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
+#include "bk/FolderFiles.h"
 #include "bk/Log.h"
 #include "bk/Renderer.h"
 #include "bk/Scene.h"
@@ -62,6 +65,7 @@ public:
 
 private:
     void setUpDirector(const WebOptions& options);
+    void recordRuns();
     void pollEvents();
     void followCanvasShape();
     void changed(Lifecycle::Change change);  // the page's part of it
@@ -72,6 +76,9 @@ private:
     long frame_ = 0;  // the step running, or between steps the next
     host::StepClock clock_;
     std::unique_ptr<host::WindowSession> session_;
+    std::string dataDir_;  // empty: this visit's settings and runs stay in memory
+    std::unique_ptr<host::RunStore> runStore_;
+    std::unique_ptr<host::RunRecorder> runRecorder_;
     SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
                                  bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
                                  if (app_->switchToScene(name)) session_->sceneStarted(name);
@@ -106,6 +113,7 @@ bool WebHost::start(const WebOptions& options) {
         return false;
     }
     setUpDirector(options);
+    recordRuns();
     app_ = std::make_unique<AppDelegate>(options.scene);
     if (!app_->applicationDidFinishLaunching()) {
         bk::log("web: the game did not start");
@@ -115,19 +123,37 @@ bool WebHost::start(const WebOptions& options) {
     return true;
 }
 
+// Every run of a scene that keeps a score leaves a record in the page's storage, as on the
+// desktop (docs/run-record.md).
+void WebHost::recordRuns() {
+    runStore_ = std::make_unique<host::RunStore>(dataDir_);
+    runRecorder_ = std::make_unique<host::RunRecorder>([this](const host::RunRecord& record) {
+        if (dataDir_.empty()) {
+            bk::log("runs: the settings stay in memory, so the %s run is not kept",
+                    record.scene.c_str());
+            return;
+        }
+        if (runStore_->keep(record)) keepStorage();
+    });
+    Director::getInstance().runs().setListener(runRecorder_.get());
+    session_->observe([this](const host::TouchEvent& event) {
+        if (runRecorder_) runRecorder_->observed(event);
+    });
+}
+
 void WebHost::setUpDirector(const WebOptions& options) {
     Director& director = Director::getInstance();
     director.setRenderer(renderer_.get());
     director.setFrameSize(host::layoutForWindow(renderer_->pixelSize()));
     director.files().setDefaultRoot(kContentDir);
-    std::string dataDir = kDataDir;
-    if (!director.files().setWritablePath(dataDir)) {
+    dataDir_ = kDataDir;
+    if (!director.files().setWritablePath(dataDir_)) {
         bk::log("web: cannot use %s; this visit's settings stay in memory", kDataDir);
-        dataDir.clear();
+        dataDir_.clear();
     }
     Settings::Io io;
     io.saved = keepStorage;
-    director.setSettings(std::make_unique<Settings>(dataDir, io));
+    director.setSettings(std::make_unique<Settings>(dataDir_, io));
     host::PlatformServices services;
     services.keepPicture = [](const std::string& path) {
         offerDownload(path, game::kShareFile);
@@ -272,6 +298,21 @@ EMSCRIPTEN_KEEPALIVE void brakkel_switch_scene(const char* name) {
 // The browser's Back or Forward moved the address: the scene (or the picker) it names.
 EMSCRIPTEN_KEEPALIVE void brakkel_follow_address(const char* scene) {
     if (bk::web::theHost && scene) bk::web::theHost->followAddress(scene);
+}
+// The text of the newest run record kept in the page's storage ("" when there is none), for
+// the page's tests to check on another build.
+EMSCRIPTEN_KEEPALIVE const char* brakkel_latest_run_record() {
+    static std::string text;
+    text.clear();
+    bk::Director* director = bk::Director::instanceIfAlive();
+    if (!director) return text.c_str();
+    const bk::host::RunStore store(director->files().writablePath());
+    const auto entries = store.entries();
+    if (entries.empty()) return text.c_str();
+    const bk::FileRead read =
+        bk::readFileAt(store.folder() + "/" + entries.back().name, bk::host::kMaxRunRecordBytes);
+    if (read.status == bk::FileRead::Status::Ok) text = read.text;
+    return text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int brakkel_setting_int(const char* key, int fallback) {
     bk::Director* director = bk::Director::instanceIfAlive();

@@ -199,9 +199,18 @@ int moveToNewName(int dirFd, const std::string& from, const std::string& to) {
 #endif
     // Where the file system has no such rename: a second name that cannot replace anything, then
     // the temporary name dropped.
-    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0) return errno;
-    ::unlinkat(dirFd, from.c_str(), 0);
-    return 0;
+    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) == 0) {
+        ::unlinkat(dirFd, from.c_str(), 0);
+        return 0;
+    }
+    const int error = errno;
+    if (error != EMLINK && error != EPERM && error != ENOTSUP && error != ENOSYS) return error;
+    // A file system without links either (the page's storage, where nothing else writes the
+    // folder meanwhile): a rename, once the name is seen to be free.
+    struct stat taken {};
+    if (::fstatat(dirFd, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace

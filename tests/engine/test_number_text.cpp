@@ -48,9 +48,9 @@ TEST(NumberText, TheStandInReadsWhatTheStandardReads) {
 // Where std::to_chars is missing (the page's library), files written there read alike.
 TEST(NumberText, TheStandInWritesTextThatReadsBackTheSameValueAsToCharsWritesIt) {
     std::mt19937_64 random(17);
-    std::vector<double> values{0.0,  -0.0,         1.0,      0.1,      1e20,
-                               1e-7, 123456789.0,  2.5e-310, 1.7976931348623157e308,
-                               160,  -12.5,        1e22,     123e-5,   3.4e38};
+    std::vector<double> values{
+        0.0, -0.0,  1.0,  0.1,    1e20,  1e-7, 123456789.0, 2.5e-310, 1.7976931348623157e308,
+        160, -12.5, 1e22, 123e-5, 3.4e38};
     std::uniform_real_distribution<double> spread(-1e6, 1e6);
     for (int i = 0; i < 500; ++i) values.push_back(spread(random));
     char buffer[64];

@@ -106,6 +106,44 @@ TEST(RunVerifyEndToEnd, EveryScoredSceneLeavesRecordsThatReplayToTheirClaim) {
     }
 }
 
+// A window's run keeps the game's steps whatever the display's rate: a bot's run in a window
+// (SDL's offscreen driver, display frames at 30 Hz, 144 Hz and with a stall) leaves a record
+// that replays headless to its claim, the same record as a headless run's.
+TEST(RunVerifyEndToEnd, AWindowRunAtAnyDisplayRateLeavesTheHeadlessRecord) {
+    TempDir dir;
+    writeFile(dir / "take.txt", kTakeOver);
+    const auto play = [&](const std::string& name, const char* intervals) {
+        const std::string data = dir / (name + "-data");
+        std::vector<std::string> args = {
+            "--autoplay",     "--seed",  "3",        "--scene", "pellix",
+            "--size",         "320x480", "--frames", "1500",    "--input",
+            dir / "take.txt", "--data",  data,       "--log",   dir / (name + ".log")};
+        if (!intervals) args.insert(args.begin(), "--headless");
+        bk::testing::Launch launch = bk::testing::hostLaunch(args, dir / (name + ".out"));
+        if (intervals) {
+            launch.env["SDL_VIDEODRIVER"] = "offscreen";
+            launch.env["BRAKKEL_FRAME_INTERVALS"] = intervals;
+        }
+        const bk::testing::Ended host = bk::testing::run(launch);
+        EXPECT_TRUE(host.ok()) << name << " " << host << "\n" << readFile(dir / (name + ".out"));
+        const std::vector<std::string> names = std::filesystem::is_directory(data + "/runs")
+                                                   ? bk::testing::listFolder(data + "/runs")
+                                                   : std::vector<std::string>{};
+        EXPECT_EQ(names.size(), 1u) << name << "\n" << readFile(dir / (name + ".log"));
+        return names.empty() ? std::string() : data + "/runs/" + names.front();
+    };
+    const std::string headless = play("headless", nullptr);
+    ASSERT_FALSE(headless.empty());
+    for (const char* intervals : {"33.333", "6.944", "16,17,16,400,3"}) {
+        const std::string record = play("window", intervals);
+        if (record.empty()) continue;
+        EXPECT_EQ(readFile(record), readFile(headless)) << intervals;
+        const Verdict v = verify(dir, record);
+        EXPECT_EQ(v.code, 0) << intervals << ": " << v.out;
+        std::filesystem::remove_all(dir / "window-data");
+    }
+}
+
 // The record with one finger lifted `later` steps later: the first lift with room for it
 // before the next event.
 std::string liftedLater(const std::string& text, long later) {
