@@ -13,8 +13,8 @@
 #include "AppDelegate.h"
 #include "RegisterGameScenes.h"
 #include "autoplay/Autoplay.h"
-#include "shared/ZefHelper.h"
 #include "shared/ColourMarks.h"
+#include "shared/ZefHelper.h"
 #define BK_WITH_GAME 1
 #endif
 
