@@ -5,13 +5,23 @@
 
 namespace bk::host {
 
+namespace {
+// The traditional texts are OpenCC's s2twp conversion of the simplified ones, as art/make
+// converts the strings table.
+const char* inLanguage(const std::string& language, const char* english, const char* simplified,
+                       const char* traditional) {
+    if (!game::isChineseLanguage(language)) return english;
+    return game::isTraditionalChinese(language) ? traditional : simplified;
+}
+}  // namespace
+
 std::string PausedFrame::title(const std::string& language) {
-    return game::isChineseLanguage(language) ? "已暂停" : "Paused";
+    return inLanguage(language, "Paused", "已暂停", "已暫停");
 }
 
 std::string PausedFrame::hint(const std::string& language) {
-    return game::isChineseLanguage(language) ? "按 Esc 或 P 键，或轻点屏幕继续"
-                                             : "Press Escape or P, or tap, to continue";
+    return inLanguage(language, "Press Escape or P, or tap, to continue",
+                      "按 Esc 或 P 键，或轻点屏幕继续", "按 Esc 或 P 鍵，或輕點螢幕繼續");
 }
 
 void PausedFrame::draw(Renderer& renderer, Size visible, const std::string& language) {

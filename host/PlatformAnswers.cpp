@@ -102,27 +102,35 @@ std::optional<Note> PlatformAnswers::answer(const bk::PlatformMessage& message) 
 }
 
 std::string noteText(Note note, const std::string& language, const std::string& where) {
+    // The traditional texts are OpenCC's s2twp conversion of the simplified ones, as art/make
+    // converts the strings table.
     const bool zh = game::isChineseLanguage(language);
+    const bool hant = zh && game::isTraditionalChinese(language);
+    auto say = [&](const char* english, const char* simplified, const char* traditional) {
+        return std::string(!zh ? english : hant ? traditional : simplified);
+    };
     switch (note) {
         case Note::PictureKept:
-            if (zh) return where == "Downloads" ? "图片已保存到“下载”" : "图片已保存到“图片”";
-            return "Picture saved to " + where;
+            if (!zh) return "Picture saved to " + where;
+            if (where == "Downloads") return say("", "图片已保存到“下载”", "圖片已儲存到“下載”");
+            return say("", "图片已保存到“图片”", "圖片已儲存到“圖片”");
         case Note::PictureNotKept:
-            return zh ? "图片未能保存" : "The picture could not be saved";
+            return say("The picture could not be saved", "图片未能保存", "圖片未能儲存");
         case Note::Copied:
-            return zh ? "已复制到剪贴板" : "Copied to the clipboard";
+            return say("Copied to the clipboard", "已复制到剪贴板", "已複製到剪貼簿");
         case Note::NotCopied:
-            return zh ? "未能复制到剪贴板" : "Could not copy to the clipboard";
+            return say("Could not copy to the clipboard", "未能复制到剪贴板", "未能複製到剪貼簿");
         case Note::Opened:
-            return zh ? "已在浏览器中打开" : "Opened in your browser";
+            return say("Opened in your browser", "已在浏览器中打开", "已在瀏覽器中開啟");
         case Note::NotOpened:
-            return zh ? "未能打开网页" : "The page could not be opened";
+            return say("The page could not be opened", "未能打开网页", "未能開啟網頁");
         case Note::NotAvailable:
-            return zh ? "此版本暂不提供" : "Not available in this version";
+            return say("Not available in this version", "此版本暂不提供", "此版本暫不提供");
         case Note::SoundOff:
-            return zh ? "已静音，关闭游戏后恢复" : "Sound off until the game closes";
+            return say("Sound off until the game closes", "已静音，关闭游戏后恢复",
+                       "已靜音，關閉遊戲後恢復");
         case Note::SoundOn:
-            return zh ? "声音已打开" : "Sound on";
+            return say("Sound on", "声音已打开", "聲音已開啟");
     }
     return {};
 }

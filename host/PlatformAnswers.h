@@ -67,8 +67,8 @@ private:
 std::function<void(const bk::PlatformMessage&)> answerWith(PlatformAnswers answers,
                                                            std::function<void(Note)> showNote);
 
-// The note in the game's language ("en" or "zh-Hans"). `where` names the folder a picture was
-// kept in, for PictureKept ("Pictures", "Downloads").
+// The note in the game's language ("en", "zh-Hans" or "zh-Hant"). `where` names the folder a
+// picture was kept in, for PictureKept ("Pictures", "Downloads").
 std::string noteText(Note note, const std::string& language, const std::string& where = "Pictures");
 
 // The shared picture a "popShare" names: its "dir" when that is share.jpg in the writable

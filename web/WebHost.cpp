@@ -272,13 +272,14 @@ void WebHost::changed(Lifecycle::Change change) {
 }
 
 WebHost* theHost = nullptr;
+bool pageCovered = false;  // by the shell's turn-your-phone picture
 
 void runFrame() {
     theHost->frame();
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-    theHost->pageShown(!event->hidden);
+    theHost->pageShown(!event->hidden && !pageCovered);
     return EM_FALSE;
 }
 
@@ -313,6 +314,18 @@ EMSCRIPTEN_KEEPALIVE const char* brakkel_latest_run_record() {
         bk::readFileAt(store.folder() + "/" + entries.back().name, bk::host::kMaxRunRecordBytes);
     if (read.status == bk::FileRead::Status::Ok) text = read.text;
     return text.c_str();
+}
+
+// The shell's turn-your-phone picture came over the game (1) or went (0): covered, the page is
+// as good as hidden, and shown again only when it is visible too.
+EMSCRIPTEN_KEEPALIVE void brakkel_page_covered(int covered) {
+    if (!bk::web::theHost || bk::web::pageCovered == (covered != 0)) return;
+    bk::web::pageCovered = covered != 0;
+    EmscriptenVisibilityChangeEvent status{};
+    const bool hidden =
+        emscripten_get_visibility_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.hidden;
+    bk::log("web: page %s", covered ? "covered by the turn picture" : "uncovered");
+    bk::web::theHost->pageShown(!covered && !hidden);
 }
 EMSCRIPTEN_KEEPALIVE int brakkel_setting_int(const char* key, int fallback) {
     bk::Director* director = bk::Director::instanceIfAlive();

@@ -61,7 +61,7 @@ void PellixMain::onTouchCancelled(Touch* touch) {
 
 void PellixMain::fillGuideTexts() {
     const int variant = static_cast<int>(game::randomIndex(kGuideVariants));
-    guideTexts = guideTextsFor(variant, ZefHelper::isChineseDevice());
+    guideTexts = guideTextsFor(variant, Director::getInstance().device().language);
 }
 
 void PellixMain::fillTables() {

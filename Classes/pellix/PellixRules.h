@@ -137,8 +137,9 @@ constexpr float clampPlayerX(float x, float rightX) {
 
 // --- guide texts ---------------------------------------------------------------------------------
 constexpr int kGuideVariants = 10;  // variants 0..4 show no text
-// The texts of variant `v` by segment number, in Chinese or in English (empty for 0..4).
-std::map<int, std::string> guideTextsFor(int variant, bool chinese);
+// The texts of variant `v` by segment number in the game's language ("en", "zh-Hans",
+// "zh-Hant"): simplified or traditional Chinese, or English (empty for 0..4).
+std::map<int, std::string> guideTextsFor(int variant, const std::string& language);
 // A text of more than 10 bytes is drawn at 30 points, a shorter one at 50.
 constexpr float kLongGuideTextSize = 30, kShortGuideTextSize = 50;
 constexpr std::size_t kShortGuideTextBytes = 10;

@@ -204,9 +204,10 @@ TEST_F(FontCoverage, TextsBuiltInCodeAreInTheirFonts) {
         {"pellix", pellix::kBoldFont, pellix::paddedScore(kAllDigits)},
     };
     for (int variant = 0; variant < pellix::kGuideVariants; ++variant) {
-        for (const bool chinese : {false, true})
-            for (const auto& [segment, text] : pellix::guideTextsFor(variant, chinese))
-                shown.push_back({"pellix", chinese ? game::kChineseFont : pellix::kBoldFont, text});
+        for (const std::string language : {"en", "zh-Hans", "zh-Hant"})
+            for (const auto& [segment, text] : pellix::guideTextsFor(variant, language))
+                shown.push_back(
+                    {"pellix", language != "en" ? game::kChineseFont : pellix::kBoldFont, text});
     }
     using bk::host::Note;
     for (const std::string language : {"en", "zh-Hans", "zh-Hant"}) {

@@ -11,25 +11,25 @@ using namespace pellix;
 
 TEST(PellixRules, GuideTextVariantsInEachLanguage) {
     for (int v = 0; v < 5; ++v) {
-        EXPECT_TRUE(guideTextsFor(v, false).empty()) << v;
-        EXPECT_TRUE(guideTextsFor(v, true).empty()) << v;
+        EXPECT_TRUE(guideTextsFor(v, "en").empty()) << v;
+        EXPECT_TRUE(guideTextsFor(v, "zh-Hans").empty()) << v;
     }
     const std::map<int, std::string> luck = {{6, "Good luck."}};
-    EXPECT_EQ(guideTextsFor(6, false), luck);
-    EXPECT_EQ(guideTextsFor(6, true).at(6), "祝你好运");
+    EXPECT_EQ(guideTextsFor(6, "en"), luck);
+    EXPECT_EQ(guideTextsFor(6, "zh-Hans").at(6), "祝你好运");
 
-    const auto counting = guideTextsFor(7, false);
+    const auto counting = guideTextsFor(7, "en");
     EXPECT_EQ(counting.size(), 11u);  // 1, 3, 5, ..., 17, 19, 21
     EXPECT_EQ(counting.at(3), "1..");
     EXPECT_EQ(counting.at(17), "8..");
-    EXPECT_EQ(guideTextsFor(7, true).at(3), "1..");  // the same in both columns
+    EXPECT_EQ(guideTextsFor(7, "zh-Hans").at(3), "1..");  // the same in both columns
 
     // The columns are not translations of each other everywhere.
-    EXPECT_EQ(guideTextsFor(8, false).at(15), "To the moon!");
-    EXPECT_EQ(guideTextsFor(8, true).at(15), "且行且珍惜");
-    EXPECT_EQ(guideTextsFor(9, false).at(85), "Wondeful!");
-    EXPECT_EQ(guideTextsFor(5, false).at(50), "It is just the begining");
-    EXPECT_EQ(guideTextsFor(5, true).size(), 9u);
+    EXPECT_EQ(guideTextsFor(8, "en").at(15), "To the moon!");
+    EXPECT_EQ(guideTextsFor(8, "zh-Hans").at(15), "且行且珍惜");
+    EXPECT_EQ(guideTextsFor(9, "en").at(85), "Wondeful!");
+    EXPECT_EQ(guideTextsFor(5, "en").at(50), "It is just the begining");
+    EXPECT_EQ(guideTextsFor(5, "zh-Hans").size(), 9u);
 }
 
 TEST(PellixRules, GuideTextSizeGoesByBytes) {

@@ -86,21 +86,50 @@ try {
   const phone = await browser.newContext({ viewport: { width: 844, height: 390 }, hasTouch: true,
                                            isMobile: true });
   await phone.addInitScript(fakeWakeLock);
+  const logged = [];
+  phone.on('console', (message) => logged.push(message.text()));
   const page = await open(phone, './?lang=zh-Hant');
   await frames(page, 30);
   await page.screenshot({ path: join(shots, 'phone-sideways.png') });
   check(await underFinger(page) === 'turn', 'a phone held sideways shows the turn-your-phone picture');
   const words = await page.evaluate(() => document.getElementById('turn-text')?.textContent);
   check(words === '請把手機轉成直向來玩', `it asks in the page's language (${words})`);
+  // Under the picture the game waits in the background (the screen is let go) rather than run on.
+  const held = () => page.evaluate(() => window.heldLocks());
+  const covered = () => logged.filter((line) => line.includes('web: page covered')).length;
+  check(covered() === 1 && await held() === 0, 'under the picture the game is in the background');
 
   await page.setViewportSize({ width: 390, height: 844 });
   await frames(page, 30);
   await page.screenshot({ path: join(shots, 'phone-upright.png') });
   check(await underFinger(page) === 'canvas', 'held upright the phone shows the game');
+  check(logged.some((line) => line.includes('web: page uncovered')),
+        'turned upright, the game is uncovered');
 
   // The screen stays on while the scene plays, and not over a pause or a hidden page.
-  const held = () => page.evaluate(() => window.heldLocks());
   check(await held() === 1, 'the playing scene keeps the screen on');
+  // Turned sideways and back, the game goes away and comes back, the screen with it.
+  await page.setViewportSize({ width: 844, height: 390 });
+  await frames(page, 30);
+  check(covered() === 2 && await held() === 0, 'turned sideways mid-run the game goes to the background');
+  // Hidden and shown while sideways, it stays there: only the turn upright brings it back.
+  await setHidden(page, true);
+  await setHidden(page, false);
+  check(await held() === 0, 'a page shown again under the picture stays in the background');
+  await page.setViewportSize({ width: 390, height: 844 });
+  await frames(page, 30);
+  check(await held() === 1, 'turned upright again it plays');
+  // The pause key's pause outlasts a turn sideways and back: only the key ends it.
+  await page.keyboard.press('p');
+  await frames(page, 5);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await frames(page, 30);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await frames(page, 30);
+  check(await held() === 0, 'a turn sideways and back keeps the pause key\'s pause');
+  await page.keyboard.press('p');
+  await frames(page, 5);
+  check(await held() === 1, 'the pause key ends its pause');
   await page.keyboard.press('p');
   await frames(page, 5);
   check(await held() === 0, 'the pause lets the screen go');
