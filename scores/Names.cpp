@@ -1,6 +1,7 @@
 #include "Names.h"
 
 #include <locale.h>
+#include <wchar.h>
 #include <wctype.h>
 
 #include <cstdint>
@@ -49,6 +50,24 @@ locale_t unicodeClasses() {
     return loc;
 }
 
+// Invisible characters that steer text: not part of any name.
+bool isFormat(char32_t c) {
+    return c == 0xad || c == 0x61c || c == 0x180e || (c >= 0x200b && c <= 0x200f) ||
+           (c >= 0x202a && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) || c == 0xfeff;
+}
+
+// The thread in a locale for as long as this lives (wcwidth has no _l form).
+class InLocale {
+public:
+    explicit InLocale(locale_t loc) : old_(uselocale(loc)) {}
+    ~InLocale() { uselocale(old_); }
+    InLocale(const InLocale&) = delete;
+    InLocale& operator=(const InLocale&) = delete;
+
+private:
+    locale_t old_;
+};
+
 }  // namespace
 
 std::string nameProblem(const std::string& name) {
@@ -59,14 +78,19 @@ std::string nameProblem(const std::string& name) {
     if (points->size() > kMaxNameCodePoints) return "longer than 16 characters";
     const locale_t loc = unicodeClasses();
     if (loc == static_cast<locale_t>(0)) return "names cannot be checked here (no C.UTF-8)";
-    bool seen = false;
+    const InLocale in(loc);
+    bool seen = false, afterLetter = false;
     for (const char32_t c : *points) {
         const auto w = static_cast<wint_t>(c);
         if (iswcntrl_l(w, loc) || c == 0x7f) return "has a control character";
         if (iswalnum_l(w, loc)) {
-            seen = true;
+            seen = afterLetter = true;
             continue;
         }
+        // A combining mark (a vowel sign, a virama, an accent) belongs to the letter before it;
+        // the C library calls them punctuation, with no width.
+        if (afterLetter && !isFormat(c) && ::wcwidth(static_cast<wchar_t>(c)) == 0) continue;
+        afterLetter = false;
         if (iswspace_l(w, loc) || c == 0xa0 || c == 0x3000) continue;
         return "has a character that is not a letter, digit or space";
     }
