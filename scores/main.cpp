@@ -18,9 +18,11 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: brakkel-scores --db FILE --port N [--verifier PATH] [--origin URL]...\n"
-                 "       [--work DIR] [--workers N] [--ticket-life SECONDS]\n");
+    std::fprintf(
+        stderr,
+        "usage: brakkel-scores --db FILE --port N [--verifier PATH] [--origin URL]...\n"
+        "       [--work DIR] [--workers N] [--ticket-life SECONDS] [--replay-cpu SECONDS]\n"
+        "       [--replay-memory MIB] [--replay-timeout MS]\n");
 }
 
 bool wholeNumber(const char* text, long min, long max, long& out) {
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
 
     std::string db, work;
     long port = -1, workers = 2, ticketLife = 2 * 60 * 60;
+    long replayCpu = 60, replayMemoryMiB = 2048, replayTimeoutMs = 120000;
     bk::scores::ServiceOptions options;
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -66,6 +69,12 @@ int main(int argc, char** argv) {
             work = value;
         } else if (arg == "--workers") {
             ok = wholeNumber(value, 1, 64, workers);
+        } else if (arg == "--replay-cpu") {
+            ok = wholeNumber(value, 1, 3600, replayCpu);
+        } else if (arg == "--replay-memory") {
+            ok = wholeNumber(value, 0, 1L << 20, replayMemoryMiB);
+        } else if (arg == "--replay-timeout") {
+            ok = wholeNumber(value, 1, 3600L * 1000, replayTimeoutMs);
         } else if (arg == "--ticket-life") {
             ok = wholeNumber(value, 0, 30L * 24 * 60 * 60, ticketLife);
         } else if (arg == "--test-ticket-state") {
@@ -106,6 +115,9 @@ int main(int argc, char** argv) {
         vo.launcher = self.string();
         vo.workFolder = work;
         vo.workers = static_cast<int>(workers);
+        vo.cpuSeconds = static_cast<int>(replayCpu);
+        vo.memoryBytes = static_cast<std::size_t>(replayMemoryMiB) << 20;
+        vo.timeout = std::chrono::milliseconds(replayTimeoutMs);
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's shadow memory is far past any sensible address-space limit.
         vo.memoryBytes = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -333,6 +334,72 @@ TEST_F(ScoreServiceEndToEnd, NamesAreLettersDigitsAndSpacesSetOnceAndStoredAsTex
     const json b = board(c, "");
     ASSERT_EQ(b["top"].size(), 1u);
     EXPECT_EQ(b["top"][0]["name"], sql);
+}
+
+// The verifier runs in a folder of its own holding only the record, with none of the service's
+// environment, under CPU and memory limits, and is killed at the time limit.
+TEST_F(ScoreServiceEndToEnd, TheReplayRunsConfined) {
+    const std::string seen = dir_ / "seen.txt";
+    writeFile(dir_ / "look",
+              "#!/bin/sh\n{ pwd; ls -A; env; echo cpu $(ulimit -t); echo as $(ulimit -v); "
+              "cat > /dev/null && echo stdin-empty; } > " +
+                  seen + "\nexit 0\n");
+    writeFile(dir_ / "hang", "#!/bin/sh\nexec sleep 30\n");
+    std::filesystem::permissions(dir_ / "look", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(dir_ / "hang", std::filesystem::perms::owner_all);
+    ::setenv("BK_SCORES_TEST_MARK", "leaked", 1);
+    {
+        ScoreService service(dir_, {"--test-ticket-state", kHostState, "--verifier", dir_ / "look",
+                                    "--replay-cpu", "7", "--replay-memory", "3000"});
+        Client c(service.port());
+        const Player ann = newPlayer(c);
+        EXPECT_EQ(submit(c, ann, newTicket(c, ann), *record_).status, 200) << service.log();
+    }
+    ::unsetenv("BK_SCORES_TEST_MARK");
+    const std::string text = readFile(seen);
+    const std::string folder = text.substr(0, text.find('\n'));
+    EXPECT_EQ(folder.rfind(dir_ / "replay-", 0), 0u) << text;
+    EXPECT_NE(text.find("\nrecord.txt\nverify.out\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("BK_SCORES_TEST_MARK"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nHOME=" + folder + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ncpu 7\n"), std::string::npos) << text;
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(text.find("\nas unlimited\n"), std::string::npos) << text;
+#else
+    EXPECT_NE(text.find("\nas " + std::to_string(3000 * 1024) + "\n"), std::string::npos) << text;
+#endif
+    EXPECT_NE(text.find("stdin-empty"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "left behind";
+
+    ScoreService service(dir_, {"--test-ticket-state", kHostState, "--verifier", dir_ / "hang",
+                                "--replay-timeout", "300"});
+    Client c(service.port());
+    const Player bob = newPlayer(c);
+    const auto start = std::chrono::steady_clock::now();
+    const Reply r = submit(c, bob, newTicket(c, bob), *record_);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 422) << r.body;
+    EXPECT_EQ(r.body["reason"], "too-long");
+    EXPECT_EQ(board(c, "")["top"].size(), 1u);  // ann's, from the first service
+}
+
+// CORS answers the given origins only.
+TEST_F(ScoreServiceEndToEnd, CrossOriginOnlyForTheGivenOrigins) {
+    ScoreService service(dir_, {"--origin", "https://play.example"});
+    Client c(service.port());
+    for (const auto& [origin, allowed] :
+         {std::pair<std::string, bool>{"https://play.example", true},
+          {"https://evil.example", false}}) {
+        const auto preflight = c.http.Options(
+            "/v1/runs", {{"Origin", origin}, {"Access-Control-Request-Method", "POST"}});
+        ASSERT_TRUE(preflight);
+        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"),
+                  allowed ? origin : "");
+        const auto get = c.http.Get("/v1/boards/pellix", {{"Origin", origin}});
+        ASSERT_TRUE(get);
+        EXPECT_EQ(get->status, 200);
+        EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), allowed ? origin : "");
+    }
 }
 
 // Every run the service said it accepted is there after it is killed mid-submissions.
