@@ -97,6 +97,11 @@ private:
     std::unique_ptr<bk::testing::Process> process_;
 };
 
+// A reply's field, null when it has none.
+json field(const json& j, const char* key) {
+    return j.is_object() && j.contains(key) ? j[key] : json();
+}
+
 struct Reply {
     int status = 0;  // 0: no reply
     json body;
@@ -212,19 +217,19 @@ TEST_F(ScoreServiceEndToEnd, ATicketedRunIsReplayedCountedAndOnTheBoard) {
     const std::string ticket = newTicket(c, ann);
     const Reply accepted = submit(c, ann, ticket, *record_);
     ASSERT_EQ(accepted.status, 200) << accepted.body << service.log();
-    EXPECT_EQ(accepted.body["accepted"], true);
-    EXPECT_EQ(accepted.body["score"], std::stoi(fieldOf(*record_, "score")));
+    EXPECT_EQ(field(accepted.body, "accepted"), true);
+    EXPECT_EQ(field(accepted.body, "score"), std::stoi(fieldOf(*record_, "score")));
     // The same submission again is the same answer; another record on the ticket is not taken.
     EXPECT_EQ(submit(c, ann, ticket, *record_).body, accepted.body);
     const Reply reused = submit(c, ann, ticket, *other_);
     EXPECT_EQ(reused.status, 409);
-    EXPECT_EQ(reused.body["reason"], "ticket");
+    EXPECT_EQ(field(reused.body, "reason"), "ticket");
 
     for (const char* period : {"all", "week"}) {
         const json b = board(c, std::string("?period=") + period + "&player=" + ann.id + "&n=10");
         ASSERT_EQ(b["top"].size(), 1u) << b;
         EXPECT_EQ(b["top"][0]["name"], "Ann");
-        EXPECT_EQ(b["top"][0]["score"], accepted.body["score"]);
+        EXPECT_EQ(b["top"][0]["score"], field(accepted.body, "score"));
         EXPECT_EQ(b["top"][0]["rank"], 1);
         EXPECT_EQ(b["mine"]["player"], ann.id);
         EXPECT_EQ(b["around"].size(), 1u);
@@ -276,8 +281,8 @@ TEST_F(ScoreServiceEndToEnd, RefusedRunsSayWhyAndStoreNothing) {
             }
             const Reply r = c.send("POST", "/v1/runs", text, ann.auth());
             EXPECT_EQ(r.status, k.status) << k.what << ": " << r.body;
-            EXPECT_EQ(r.body["accepted"], false) << k.what;
-            EXPECT_EQ(r.body["reason"], k.reason) << k.what << ": " << r.body;
+            EXPECT_EQ(field(r.body, "accepted"), false) << k.what;
+            EXPECT_EQ(field(r.body, "reason"), k.reason) << k.what << ": " << r.body;
         }
         // A body past the limit is refused from its head, before it is sent.
         const std::string huge = rawHeadOnly(service.port(), 100u * 1024 * 1024);
@@ -290,7 +295,7 @@ TEST_F(ScoreServiceEndToEnd, RefusedRunsSayWhyAndStoreNothing) {
     const Player cy = newPlayer(c);
     const Reply wrongState = submit(c, cy, newTicket(c, cy), *record_);
     EXPECT_EQ(wrongState.status, 403) << wrongState.body;
-    EXPECT_EQ(wrongState.body["reason"], "ticket");
+    EXPECT_EQ(field(wrongState.body, "reason"), "ticket");
     EXPECT_EQ(board(c, "")["top"].size(), 0u);
 }
 
@@ -300,8 +305,8 @@ TEST_F(ScoreServiceEndToEnd, AnExpiredTicketIsRefused) {
     const Player ann = newPlayer(c);
     const Reply r = submit(c, ann, newTicket(c, ann), *record_);
     EXPECT_EQ(r.status, 403) << r.body;
-    EXPECT_EQ(r.body["reason"], "ticket");
-    EXPECT_EQ(r.body["detail"], "the ticket expired");
+    EXPECT_EQ(field(r.body, "reason"), "ticket");
+    EXPECT_EQ(field(r.body, "detail"), "the ticket expired");
     EXPECT_EQ(board(c, "")["top"].size(), 0u);
 }
 
@@ -318,7 +323,7 @@ TEST_F(ScoreServiceEndToEnd, NamesAreLettersDigitsAndSpacesSetOnceAndStoredAsTex
           std::string(1000, 'a'), std::string(), std::string("Ann;"), std::string("   ")}) {
         const Reply r = setName(ann, bad);
         EXPECT_EQ(r.status, 400) << bad;
-        EXPECT_EQ(r.body["error"], "bad-name") << bad;
+        EXPECT_EQ(field(r.body, "error"), "bad-name") << bad;
     }
     // Another's secret does not set it.
     const Player bob = newPlayer(c);
@@ -379,7 +384,7 @@ TEST_F(ScoreServiceEndToEnd, TheReplayRunsConfined) {
     const Reply r = submit(c, bob, newTicket(c, bob), *record_);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(r.status, 422) << r.body;
-    EXPECT_EQ(r.body["reason"], "too-long");
+    EXPECT_EQ(field(r.body, "reason"), "too-long");
     EXPECT_EQ(board(c, "")["top"].size(), 1u);  // ann's, from the first service
 }
 
