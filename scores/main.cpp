@@ -22,7 +22,8 @@ void usage() {
         stderr,
         "usage: brakkel-scores --db FILE --port N [--verifier PATH] [--origin URL]...\n"
         "       [--work DIR] [--workers N] [--ticket-life SECONDS] [--replay-cpu SECONDS]\n"
-        "       [--replay-memory MIB] [--replay-timeout MS]\n");
+        "       [--replay-memory MIB] [--replay-timeout MS] [--player-rate PER_MINUTE]\n"
+        "       [--player-burst N]\n");
 }
 
 bool wholeNumber(const char* text, long min, long max, long& out) {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
 
     std::string db, work;
     long port = -1, workers = 2, ticketLife = 2 * 60 * 60;
+    long playerRate = 30, playerBurst = 20;
     long replayCpu = 60, replayMemoryMiB = 2048, replayTimeoutMs = 120000;
     bk::scores::ServiceOptions options;
     std::error_code ec;
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
             ok = wholeNumber(value, 0, 1L << 20, replayMemoryMiB);
         } else if (arg == "--replay-timeout") {
             ok = wholeNumber(value, 1, 3600L * 1000, replayTimeoutMs);
+        } else if (arg == "--player-rate") {
+            ok = wholeNumber(value, 1, 100000, playerRate);
+        } else if (arg == "--player-burst") {
+            ok = wholeNumber(value, 1, 100000, playerBurst);
         } else if (arg == "--ticket-life") {
             ok = wholeNumber(value, 0, 30L * 24 * 60 * 60, ticketLife);
         } else if (arg == "--test-ticket-state") {
@@ -97,6 +103,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.ticketSeconds = ticketLife;
+    options.playerPerMinute = static_cast<double>(playerRate);
+    options.playerBurst = static_cast<double>(playerBurst);
     if (work.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         work = tmp && *tmp ? tmp : "/tmp";

@@ -310,6 +310,26 @@ TEST_F(ScoreServiceEndToEnd, AnExpiredTicketIsRefused) {
     EXPECT_EQ(board(c, "")["top"].size(), 0u);
 }
 
+// A player past their burst of tickets and submissions is turned away until the bucket refills.
+TEST_F(ScoreServiceEndToEnd, TooManyFromOnePlayerIsRefused) {
+    ScoreService service(
+        dir_, {"--test-ticket-state", kHostState, "--player-burst", "3", "--player-rate", "1"});
+    Client c(service.port());
+    const Player ann = newPlayer(c), bob = newPlayer(c);
+    const std::string first = newTicket(c, ann), second = newTicket(c, ann);
+    ASSERT_EQ(submit(c, ann, first, *record_).status, 200);
+    const Reply refused = submit(c, ann, second, *record_);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(field(refused.body, "reason"), "too-many");
+    const Reply ticketRefused =
+        c.send("POST", "/v1/tickets", json{{"scene", "pellix"}}.dump(), ann.auth());
+    EXPECT_EQ(ticketRefused.status, 429);
+    EXPECT_EQ(field(ticketRefused.body, "error"), "too-many");
+    EXPECT_EQ(submit(c, ann, first, *record_).status, 200);  // the answer again costs nothing
+    EXPECT_EQ(submit(c, bob, newTicket(c, bob), *record_).status, 200);  // bob's own bucket
+    EXPECT_EQ(board(c, "")["top"].size(), 2u);
+}
+
 TEST_F(ScoreServiceEndToEnd, NamesAreLettersDigitsAndSpacesSetOnceAndStoredAsText) {
     ScoreService service(dir_, {"--test-ticket-state", kHostState});
     Client c(service.port());
