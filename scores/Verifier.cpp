@@ -165,6 +165,9 @@ Replay Verifier::replay(const std::string& record) const {
     }
     const std::string line = firstLine(output);
     if (timedOut) return {Replay::Outcome::TimedOut, "the replay took too long"};
+    // Past its CPU seconds: the soft limit's signal, or the hard limit's kill a second later.
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        return {Replay::Outcome::TimedOut, "the replay used up its CPU time"};
     if (!WIFEXITED(status))
         return {Replay::Outcome::Failed,
                 "the verifier ended by signal " + std::to_string(WTERMSIG(status))};

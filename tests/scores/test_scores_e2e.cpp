@@ -396,16 +396,23 @@ TEST_F(ScoreServiceEndToEnd, TheReplayRunsConfined) {
     EXPECT_NE(text.find("stdin-empty"), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(folder)) << "left behind";
 
-    ScoreService service(dir_, {"--test-ticket-state", kHostState, "--verifier", dir_ / "hang",
-                                "--replay-timeout", "300"});
-    Client c(service.port());
-    const Player bob = newPlayer(c);
-    const auto start = std::chrono::steady_clock::now();
-    const Reply r = submit(c, bob, newTicket(c, bob), *record_);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(r.status, 422) << r.body;
-    EXPECT_EQ(field(r.body, "reason"), "too-long");
-    EXPECT_EQ(board(c, "")["top"].size(), 1u);  // ann's, from the first service
+    // Past the wall-clock limit (asleep) or its CPU seconds (spinning): too long, not counted.
+    writeFile(dir_ / "spin", "#!/bin/sh\nwhile :; do :; done\n");
+    std::filesystem::permissions(dir_ / "spin", std::filesystem::perms::owner_all);
+    const std::pair<const char*, const char*> limits[] = {{"hang", "--replay-timeout"},
+                                                          {"spin", "--replay-cpu"}};
+    for (const auto& [program, limit] : limits) {
+        ScoreService service(dir_, {"--test-ticket-state", kHostState, "--verifier", dir_ / program,
+                                    limit, program[0] == 'h' ? "300" : "1"});
+        Client c(service.port());
+        const Player bob = newPlayer(c);
+        const auto start = std::chrono::steady_clock::now();
+        const Reply r = submit(c, bob, newTicket(c, bob), *record_);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << program;
+        EXPECT_EQ(r.status, 422) << program << r.body;
+        EXPECT_EQ(field(r.body, "reason"), "too-long") << program;
+        EXPECT_EQ(board(c, "")["top"].size(), 1u);  // ann's, from the first service
+    }
 }
 
 // CORS answers the given origins only.
