@@ -1,10 +1,15 @@
-// The score service's parts in process: display names and the rate limit's buckets.
+// The score service's parts in process: display names, the rate limit's buckets, the store.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "Names.h"
 #include "RateLimit.h"
+#include "SqliteScoreStore.h"
+#include "support/files_test_util.h"
 
 namespace {
 
@@ -64,6 +69,109 @@ TEST(ScoreRateLimit, ABurstThenOneAtTheRateForEachKey) {
     const Clock::time_point later = t0 + std::chrono::hours(1);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.allow("a", later)) << i;
     EXPECT_FALSE(limit.allow("a", later));
+}
+
+}  // namespace
+
+namespace {
+
+using bk::scores::AcceptedRun;
+using bk::scores::SqliteScoreStore;
+using bk::scores::StoreResult;
+
+// A player with a name, one ticket and one run per score, all of `scene`, at time `at`.
+std::vector<std::string> addRuns(SqliteScoreStore& store, const std::string& player,
+                                 const std::string& name, const std::vector<std::int64_t>& scores,
+                                 std::int64_t at, const std::string& scene = "pellix") {
+    if (!store.player(player)) {
+        store.addPlayer({player, "salt", "hash", std::nullopt});
+        if (!name.empty()) {
+            EXPECT_EQ(store.setName(player, name), StoreResult::Stored);
+        }
+    }
+    static int made = 0;
+    std::vector<std::string> tickets;
+    for (const std::int64_t score : scores) {
+        const std::string ticket = "t" + std::to_string(++made);
+        tickets.push_back(ticket);
+        store.addTicket({ticket, player, scene, 0x330e, at + 100});
+        AcceptedRun run;
+        run.ticket = ticket;
+        run.player = player;
+        run.scene = scene;
+        run.score = score;
+        run.at = at++;
+        run.record = "record " + ticket;
+        EXPECT_EQ(store.addRun(run), StoreResult::Stored);
+    }
+    return tickets;
+}
+
+std::vector<std::string> playersOf(const std::vector<bk::scores::BoardRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows)
+        out.push_back(row.player + ":" + std::to_string(row.rank) + ":" +
+                      std::to_string(row.score));
+    return out;
+}
+
+TEST(ScoreStoreBoards, EachPlayersBestRankedWithTiesTheTopAndAroundThePlayer) {
+    bk::testing::TempDir dir;
+    SqliteScoreStore store(dir / "s.db");
+    addRuns(store, "a", "Ann", {10, 50}, 1000);
+    addRuns(store, "b", "", {40}, 1000);
+    addRuns(store, "c", "Cy", {40, 5}, 2000);  // ties b, later
+    addRuns(store, "d", "Di", {30}, 1000);
+    addRuns(store, "e", "Ed", {20}, 1000);
+    addRuns(store, "x", "Xi", {999}, 1000, "drimble");  // another scene
+
+    const bk::scores::Board all = store.board("pellix", INT64_MIN, "d", 2);
+    EXPECT_EQ(playersOf(all.top), (std::vector<std::string>{"a:1:50", "b:2:40"}));
+    ASSERT_TRUE(all.mine);
+    EXPECT_EQ(all.mine->rank, 4);
+    EXPECT_EQ(playersOf(all.around), (std::vector<std::string>{"c:2:40", "d:4:30"}));
+    EXPECT_EQ(store.board("pellix", INT64_MIN, "", 10).top.size(), 5u);
+    EXPECT_FALSE(store.board("pellix", INT64_MIN, "nobody", 10).mine);
+    EXPECT_EQ(store.board("pellix", INT64_MIN, "a", 10).top[1].name, "");  // b has no name
+
+    // Since a time: only the runs from then, each player's best among them.
+    const bk::scores::Board later = store.board("pellix", 2000, "c", 10);
+    EXPECT_EQ(playersOf(later.top), (std::vector<std::string>{"c:1:40"}));
+}
+
+TEST(ScoreStore, ATicketTakesOneRunAndWhatIsStoredOutlivesTheConnection) {
+    bk::testing::TempDir dir;
+    std::string ticket;
+    {
+        SqliteScoreStore store(dir / "s.db");
+        ticket = addRuns(store, "a", "Ann", {10}, 1000).front();
+        AcceptedRun run = *store.runOf(ticket);
+        EXPECT_EQ(store.addRun(run), StoreResult::SameAgain);
+        run.record = "another record";
+        run.score = 99;
+        EXPECT_EQ(store.addRun(run), StoreResult::TicketUsed);
+    }
+    SqliteScoreStore reopened(dir / "s.db");
+    ASSERT_TRUE(reopened.runOf(ticket));
+    EXPECT_EQ(reopened.runOf(ticket)->score, 10);
+    EXPECT_EQ(reopened.board("pellix", INT64_MIN, "", 10).top.size(), 1u);
+    EXPECT_EQ(reopened.player("a")->name, "Ann");
+    EXPECT_EQ(reopened.setName("a", "Bo"), StoreResult::NameAlreadySet);
+    EXPECT_EQ(reopened.setName("zz", "Bo"), StoreResult::NoSuchPlayer);
+}
+
+TEST(ScoreStore, AFileOfANewerSchemaOrNotADatabaseIsRefused) {
+    bk::testing::TempDir dir;
+    { SqliteScoreStore store(dir / "s.db"); }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "s.db").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    EXPECT_THROW(SqliteScoreStore(dir / "s.db"), bk::scores::StoreError);
+    bk::testing::writeFile(dir / "junk.db", std::string(8192, 'j'));
+    EXPECT_THROW(SqliteScoreStore(dir / "junk.db"), bk::scores::StoreError);
 }
 
 }  // namespace
