@@ -29,13 +29,13 @@ using nlohmann::json;
 // pellix's generator state as the host starts it today; tickets are made to carry it.
 constexpr const char* kHostState = "330e";
 
-// A pellix run: the bot plays, then a finger down the middle ends it at `takeOver`.
-std::string playPellix(const TempDir& dir, int takeOver) {
-    const std::string name = "pellix-" + std::to_string(takeOver);
+// A run of `scene`: the bot plays, then a finger down the middle ends it at `takeOver`.
+std::string play(const TempDir& dir, int takeOver, const std::string& scene = "pellix") {
+    const std::string name = scene + "-" + std::to_string(takeOver);
     writeFile(dir / (name + ".txt"), std::to_string(takeOver) + " down 0 160 100\n");
     const std::string data = dir / (name + "-data");
     bk::testing::Launch launch = bk::testing::hostLaunch(
-        {"--headless", "--autoplay", "--seed", "3", "--scene", "pellix", "--size", "320x480",
+        {"--headless", "--autoplay", "--seed", "3", "--scene", scene, "--size", "320x480",
          "--frames", "1200", "--input", dir / (name + ".txt"), "--data", data},
         dir / (name + ".out"));
     launch.env["BRAKKEL_DRAW"] = "shots";
@@ -187,12 +187,14 @@ class ScoreServiceEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         records_ = new TempDir;
-        record_ = new std::string(playPellix(*records_, 600));
-        other_ = new std::string(playPellix(*records_, 500));
+        record_ = new std::string(play(*records_, 600));
+        other_ = new std::string(play(*records_, 500));
+        main_ = new std::string(play(*records_, 600, "main"));
     }
     static void TearDownTestSuite() {
         delete record_;
         delete other_;
+        delete main_;
         delete records_;
     }
     void SetUp() override {
@@ -204,6 +206,7 @@ protected:
     static inline TempDir* records_ = nullptr;
     static inline std::string* record_ = nullptr;
     static inline std::string* other_ = nullptr;
+    static inline std::string* main_ = nullptr;
     TempDir dir_;
 };
 
@@ -235,6 +238,16 @@ TEST_F(ScoreServiceEndToEnd, ATicketedRunIsReplayedCountedAndOnTheBoard) {
         EXPECT_EQ(b["around"].size(), 1u);
     }
     EXPECT_TRUE(board(c, "?player=" + ann.id)["top"][0].count("ship") == 0);
+
+    // A main-game run counts too; its rows show the ship it sailed.
+    ASSERT_EQ(fieldOf(*main_, "scene"), "main");
+    const Reply mainRun = submit(c, ann, newTicket(c, ann, "main"), *main_);
+    ASSERT_EQ(mainRun.status, 200) << mainRun.body;
+    const Reply mainBoard = c.send("GET", "/v1/boards/main");
+    ASSERT_EQ(mainBoard.status, 200);
+    ASSERT_EQ(mainBoard.body["top"].size(), 1u) << mainBoard.body;
+    EXPECT_EQ(mainBoard.body["top"][0]["ship"], 0);
+    EXPECT_EQ(mainBoard.body["top"][0]["score"], std::stoi(fieldOf(*main_, "score")));
 }
 
 TEST_F(ScoreServiceEndToEnd, RefusedRunsSayWhyAndStoreNothing) {
