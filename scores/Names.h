@@ -1,0 +1,12 @@
+#pragma once
+// Players' display names: 1 to 16 code points of letters, digits and spaces of any script.
+#include <string>
+
+namespace bk::scores {
+
+inline constexpr std::size_t kMaxNameCodePoints = 16;
+
+// Empty when `name` (UTF-8) is a good display name, else why not.
+std::string nameProblem(const std::string& name);
+
+}  // namespace bk::scores
