@@ -22,10 +22,9 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: brakkel-scores --db FILE|postgresql://... --port N [--verifier PATH]\n"
-                 "       [--origin URL]... [--work DIR] [--workers N] [--ticket-life SECONDS] "
-                 "[--replay-cpu SECONDS]\n"
-                 "       [--replay-memory MIB] [--replay-timeout MS] [--player-rate PER_MINUTE]\n"
-                 "       [--player-burst N]\n");
+                 "       [--origin URL]... [--work DIR] [--workers N] [--ticket-life SECONDS]\n"
+                 "       [--replay-cpu SECONDS] [--replay-memory MIB] [--replay-timeout MS]\n"
+                 "       [--player-rate PER_MINUTE] [--player-burst N]\n");
 }
 
 bool wholeNumber(const char* text, long min, long max, long& out) {
