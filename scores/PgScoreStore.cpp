@@ -257,6 +257,17 @@ void PgScoreStore::makeSchema() {
     t.commit();
 }
 
+void PgScoreStore::reconnectIfLost() {
+    if (PQstatus(conn_) == CONNECTION_OK) return;
+    // The call that met the loss has failed; this one starts on a new session.
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw StoreError("score store: lost PostgreSQL and cannot reconnect: " +
+                         oneLine(PQerrorMessage(conn_)));
+    plain(conn_, "SET client_min_messages = warning");
+    prepareAll();
+}
+
 void PgScoreStore::prepareAll() {
     for (const Prepared& p : kStatements) {
         const Result r(PQprepare(conn_, p.name, p.sql.c_str(), 0, nullptr));
@@ -268,6 +279,7 @@ void PgScoreStore::prepareAll() {
 
 void PgScoreStore::addPlayer(const Player& p) {
     std::lock_guard lock(mutex_);
+    reconnectIfLost();
     const Result r = execute(conn_, "player_add", {p.id, p.salt, p.secretHash});
     if (r.state() == kUniqueViolation) throw StoreError("score store: player id taken");
     if (!r.ok()) throw StoreError("score store: " + oneLine(PQerrorMessage(conn_)));
@@ -275,6 +287,7 @@ void PgScoreStore::addPlayer(const Player& p) {
 
 std::optional<Player> PgScoreStore::player(const std::string& id) {
     std::lock_guard lock(mutex_);
+    reconnectIfLost();
     const Result r = must(conn_, "player_get", {id});
     if (r.rows() == 0) return std::nullopt;
     Player p{r.text(0, 0), r.text(0, 1), r.text(0, 2), std::nullopt};
@@ -284,6 +297,7 @@ std::optional<Player> PgScoreStore::player(const std::string& id) {
 
 StoreResult PgScoreStore::setName(const std::string& id, const std::string& name) {
     std::lock_guard lock(mutex_);
+    reconnectIfLost();
     // One statement: of two racing namers exactly one finds the name still empty.
     if (must(conn_, "name_set", {id, name}).changedOne()) return StoreResult::Stored;
     return must(conn_, "player_has", {id}).rows() > 0 ? StoreResult::NameAlreadySet
@@ -292,6 +306,7 @@ StoreResult PgScoreStore::setName(const std::string& id, const std::string& name
 
 void PgScoreStore::addTicket(const Ticket& t) {
     std::lock_guard lock(mutex_);
+    reconnectIfLost();
     const Result r =
         execute(conn_, "ticket_add",
                 {t.id, t.player, t.scene, num(static_cast<std::int64_t>(t.seed)), num(t.expires)});
@@ -301,6 +316,7 @@ void PgScoreStore::addTicket(const Ticket& t) {
 
 std::optional<Ticket> PgScoreStore::ticket(const std::string& id) {
     std::lock_guard lock(mutex_);
+    reconnectIfLost();
     const Result r = must(conn_, "ticket_get", {id});
     if (r.rows() == 0) return std::nullopt;
     return Ticket{r.text(0, 0), r.text(0, 1), r.text(0, 2),
@@ -309,11 +325,13 @@ std::optional<Ticket> PgScoreStore::ticket(const std::string& id) {
 
 std::optional<AcceptedRun> PgScoreStore::runOf(const std::string& ticket) {
     std::lock_guard lock(mutex_);
+    reconnectIfLost();
     return readRun(conn_, ticket);
 }
 
 StoreResult PgScoreStore::addRun(const AcceptedRun& r) {
     std::lock_guard lock(mutex_);
+    reconnectIfLost();
     Transaction t(conn_);
     const Result inserted =
         execute(conn_, "run_add",
@@ -337,6 +355,7 @@ StoreResult PgScoreStore::addRun(const AcceptedRun& r) {
 Board PgScoreStore::board(const std::string& scene, std::int64_t since, const std::string& player,
                           int n) {
     std::lock_guard lock(mutex_);
+    reconnectIfLost();
     Board board;
     // One snapshot for the three reads, so that "mine" and "around" agree with the top.
     Transaction t(conn_);

@@ -39,6 +39,7 @@ public:
 private:
     void makeSchema();
     void prepareAll();
+    void reconnectIfLost();
 
     std::mutex mutex_;  // one connection, one statement at a time
     pg_conn* conn_ = nullptr;

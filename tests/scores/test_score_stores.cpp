@@ -234,6 +234,17 @@ TEST_P(ScoreStores, ThePlayersPlaceAndTheRowsAroundIt) {
 INSTANTIATE_TEST_SUITE_P(, ScoreStores, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
+// A thread's store error as a failure of the test, not the end of the process.
+template <typename F>
+auto guarded(F f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const StoreError& e) {
+        ADD_FAILURE() << e.what();
+        return {};
+    }
+}
+
 class PgScoreStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -250,11 +261,14 @@ TEST_F(PgScoreStoreTest, TwoConnectionsRacingOnTheSameTicketsCountEachRunOnce) {
     constexpr int kTickets = 150;
     std::unique_ptr<PgScoreStore> a, b;
     {
-        std::thread ta([&] { a = std::make_unique<PgScoreStore>(where_); });
-        std::thread tb([&] { b = std::make_unique<PgScoreStore>(where_); });
+        std::thread ta(
+            [&] { a = guarded([&] { return std::make_unique<PgScoreStore>(where_); }); });
+        std::thread tb(
+            [&] { b = guarded([&] { return std::make_unique<PgScoreStore>(where_); }); });
         ta.join();
         tb.join();
     }
+    ASSERT_TRUE(a && b);
     a->addPlayer({"ann", "1", "2", std::nullopt});
     b->addPlayer({"bob", "1", "2", std::nullopt});
     for (int i = 0; i < kTickets; ++i)
@@ -281,7 +295,7 @@ TEST_F(PgScoreStoreTest, TwoConnectionsRacingOnTheSameTicketsCountEachRunOnce) {
         ++ready;
         while (ready < 2) std::this_thread::yield();
         for (int i = 0; i < kTickets; ++i)
-            out[static_cast<std::size_t>(i)] = store.addRun(runFor(i, by));
+            out[static_cast<std::size_t>(i)] = guarded([&] { return store.addRun(runFor(i, by)); });
     };
     std::thread ta([&] { submitAll(*a, fromA, "a"); });
     std::thread tb([&] { submitAll(*b, fromB, "b"); });
@@ -337,6 +351,25 @@ TEST_F(PgScoreStoreTest, ANewerSchemaAndAnUnreachableServerAreRefusedInOneLine) 
         EXPECT_EQ(why.find('\n'), std::string::npos) << why;
         EXPECT_EQ(why.find("secret-word"), std::string::npos) << why;
     }
+}
+
+// The server ends the session (a restart, an administrator): the call that meets it fails, the
+// store reconnects on the next one with its statements prepared again.
+TEST_F(PgScoreStoreTest, ALostConnectionIsOpenedAgain) {
+    PgScoreStore store(where_);
+    store.addPlayer({"p1", "1", "2", std::nullopt});
+    PGconn* admin = PQconnectdb(where_.c_str());
+    PGresult* ended = PQexec(admin,
+                             "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    ASSERT_EQ(PQresultStatus(ended), PGRES_TUPLES_OK) << PQerrorMessage(admin);
+    EXPECT_EQ(PQntuples(ended), 1);
+    PQclear(ended);
+    PQfinish(admin);
+    EXPECT_THROW(store.player("p1"), StoreError);
+    ASSERT_TRUE(store.player("p1"));
+    EXPECT_EQ(store.setName("p1", "Ann"), StoreResult::Stored);
+    EXPECT_EQ(store.board("pellix", INT64_MIN, "p1", 10).top.size(), 0u);
 }
 
 }  // namespace
