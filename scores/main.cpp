@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "PgScoreStore.h"
 #include "Service.h"
 #include "SqliteScoreStore.h"
 #include "Verifier.h"
@@ -18,12 +20,11 @@
 namespace {
 
 void usage() {
-    std::fprintf(
-        stderr,
-        "usage: brakkel-scores --db FILE --port N [--verifier PATH] [--origin URL]...\n"
-        "       [--work DIR] [--workers N] [--ticket-life SECONDS] [--replay-cpu SECONDS]\n"
-        "       [--replay-memory MIB] [--replay-timeout MS] [--player-rate PER_MINUTE]\n"
-        "       [--player-burst N]\n");
+    std::fprintf(stderr,
+                 "usage: brakkel-scores --db FILE|postgresql://... --port N [--verifier PATH]\n"
+                 "       [--origin URL]... [--work DIR] [--workers N] [--ticket-life SECONDS]\n"
+                 "       [--replay-cpu SECONDS] [--replay-memory MIB] [--replay-timeout MS]\n"
+                 "       [--player-rate PER_MINUTE] [--player-burst N]\n");
 }
 
 bool wholeNumber(const char* text, long min, long max, long& out) {
@@ -116,8 +117,19 @@ int main(int argc, char** argv) {
     }
     ::signal(SIGPIPE, SIG_IGN);
 
+    std::unique_ptr<bk::scores::ScoreStore> store;
     try {
-        bk::scores::SqliteScoreStore store(db);
+        if (bk::scores::PgScoreStore::isAddress(db))
+            store = std::make_unique<bk::scores::PgScoreStore>(db);
+        else
+            store = std::make_unique<bk::scores::SqliteScoreStore>(db);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brakkel-scores: %s\n", e.what());
+        // A server that cannot be reached is a setup fault, like a bad option.
+        return bk::scores::PgScoreStore::isAddress(db) ? 2 : 1;
+    }
+
+    try {
         bk::scores::VerifierOptions vo;
         vo.program = verifier;
         vo.launcher = self.string();
@@ -131,7 +143,7 @@ int main(int argc, char** argv) {
         vo.memoryBytes = 0;
 #endif
         bk::scores::Verifier replays(vo);
-        bk::scores::Service service(store, replays, options);
+        bk::scores::Service service(*store, replays, options);
         const int bound = service.bind(static_cast<int>(port));
         if (bound < 0) {
             std::fprintf(stderr, "brakkel-scores: cannot listen on 127.0.0.1:%ld\n", port);
