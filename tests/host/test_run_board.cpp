@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "BuildIdentity.h"
+#include "MessageLog.h"
 #include "RunBoard.h"
 #include "RunStore.h"
+#include "WindowSession.h"
+#include "bk/Director.h"
 #include "support/RunHost.h"
+#include "support/Stage.h"
 #include "support/files_test_util.h"
 
 namespace {
@@ -62,6 +66,42 @@ TEST(RunBoard, RanksTheScenesOwnKeptRunsAndMarksTheNewest) {
     for (const BoardRow& row : rows) EXPECT_FALSE(row.newest) << row.rank;
 }
 
+// Rank opens the board over the running scene only while no score address is set and the host
+// gives the kept runs; otherwise the address (or the "not available" note) answers it.
+TEST(RunBoard, RankOpensItOnlyWithoutAScoreAddress) {
+    struct Case {
+        const char* name;
+        bool linked, kept, board;
+    };
+    for (const Case c : {Case{"no address", false, true, true}, Case{"address", true, true, false},
+                         Case{"no runs given", false, false, false}}) {
+        bk::test::Stage stage;
+        stage.director().runWithScene(bk::Scene::create());
+        stage.step();
+        bk::host::WindowSession::Setup setup;
+        if (c.kept) setup.keptRuns = [] { return std::vector<bk::host::RunStore::Entry>{}; };
+        bk::host::WindowSession session(std::move(setup));
+        std::vector<std::string> opened;
+        bk::host::PlatformServices services;
+        services.openAddress = [&opened](const std::string& address) {
+            opened.push_back(address);
+            return std::string();
+        };
+        bk::host::Links links;
+        if (c.linked) links["popRank"] = "https://scores.example/board";
+        bk::host::MessageLog messages([] { return 0L; });
+        session.answerThrough(messages, bk::host::PlatformAnswers(services, links, ""));
+        messages.send("popRank");
+        messages.send("popRank");  // a second tap while it is up adds no second board
+        stage.step();
+        std::size_t boards = 0;
+        for (const auto& child : stage.director().getRunningScene()->getChildren())
+            if (child->getTag() == bk::host::kRunBoardTag) ++boards;
+        EXPECT_EQ(boards, c.board ? 1u : 0u) << c.name;
+        EXPECT_EQ(opened.size(), c.linked ? 2u : 0u) << c.name;
+    }
+}
+
 #ifdef BK_HOST_BINARY
 
 // The bot plays to frame 600, the player's finger ends the run; the game-over panel is up by
@@ -75,11 +115,11 @@ constexpr const char* kScript =
 std::string playToRank(const TempDir& dir, const std::string& name) {
     const std::string data = dir / (name + "-data");
     writeFile(dir / "rank.txt", kScript);
-    const bk::testing::Ended host = bk::testing::run(bk::testing::hostLaunch(
-        {"--headless", "--autoplay", "--seed", "3", "--scene", "main", "--size", "320x480",
-         "--frames", "1400", "--input", dir / "rank.txt", "--data", data, "--log",
-         dir / (name + ".log")},
-        dir / (name + ".out")));
+    const bk::testing::Ended host = bk::testing::run(
+        bk::testing::hostLaunch({"--headless", "--autoplay", "--seed", "3", "--scene", "main",
+                                 "--size", "320x480", "--frames", "1400", "--input",
+                                 dir / "rank.txt", "--data", data, "--log", dir / (name + ".log")},
+                                dir / (name + ".out")));
     EXPECT_TRUE(host.ok()) << host << "\n" << readFile(dir / (name + ".out"));
     return readFile(dir / (name + ".log"));
 }
