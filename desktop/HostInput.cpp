@@ -68,6 +68,9 @@ WindowSession::Setup Host::sessionSetup() {
             }
         };
     }
+    setup.keptRuns = [this] {
+        return runStore_ ? runStore_->entries() : std::vector<RunStore::Entry>{};
+    };
     setup.touched = [this](const PointerTouch& touch) {
         deliver(touchEventOf(touchPhaseOf(touch.kind), touch.id, touch.at),
                 Lifecycle::Cause::Window);

@@ -55,6 +55,8 @@ public:
     // Answers a message the game sent; the note to show, or nothing for a message the app's
     // half leaves alone (ads, the test button, More Games: WindowSession's picker).
     std::optional<Note> answer(const bk::PlatformMessage& message);
+    // Whether links.json gave the message an address (Rank's, a score service's page).
+    bool linked(const std::string& message) const { return links_.count(message) > 0; }
 
 private:
     PlatformServices services_;

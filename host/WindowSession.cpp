@@ -2,6 +2,7 @@
 
 #include "GamesPicker.h"
 #include "MessageLog.h"
+#include "RunBoard.h"
 #include "bk/Director.h"
 #include "bk/Log.h"
 #include "bk/Renderer.h"
@@ -12,6 +13,7 @@ namespace bk::host {
 namespace {
 constexpr float kPickerFade = 0.3f;  // the main game's own fade to its shipyard
 constexpr const char* kMoreGamesMessage = "moreApps";
+constexpr const char* kRankMessage = "popRank";
 }  // namespace
 
 WindowSession::WindowSession(Setup setup)
@@ -111,10 +113,16 @@ void WindowSession::showNote(Note note) {
 
 void WindowSession::answerThrough(MessageLog& log, std::optional<PlatformAnswers> answers) {
     MessageLog::Answer others;
+    // A score service's address, when set, is Rank's answer; until then, the player's own board.
+    const bool rankLinked = answers && answers->linked(kRankMessage);
     if (answers) others = answerWith(std::move(*answers), [this](Note note) { showNote(note); });
-    log.setAnswer([this, others](const bk::PlatformMessage& message) {
+    log.setAnswer([this, others, rankLinked](const bk::PlatformMessage& message) {
         if (message.name == kMoreGamesMessage && setup_.switchScene) {
             openGamesPicker();
+            return;
+        }
+        if (message.name == kRankMessage && !rankLinked && setup_.keptRuns) {
+            openRunBoard();
             return;
         }
         if (others) others(message);
@@ -176,6 +184,29 @@ void WindowSession::showPicker(std::optional<AddressStep> step) {
     Director::getInstance().replaceSceneWithFade(makeGamesPicker(std::move(picker)), kPickerFade);
     sceneStarted(kGamesPickerScreen);
     if (step && setup_.addressFollows) setup_.addressFollows(kGamesPickerScreen, *step);
+}
+
+void WindowSession::openRunBoard() {
+    Scene* running = Director::getInstance().getRunningScene();
+    if (!running) return;
+    if (running->getChildByTag(kRunBoardTag)) return;  // already up
+    const std::string scene = sceneShown_.empty() ? kMainGameScene : sceneShown_;
+    BoardSetup board;
+    board.language = setup_.language;
+    board.localize = setup_.localize;
+    board.title = scene == kMainGameScene ? "Brakkel" : scene;
+    for (const ArcadeScene& arcade : arcadeScenes())
+        if (scene == arcade.name) board.title = arcade.title;
+    board.rows = boardRows(setup_.keptRuns(), scene);
+    const std::string logName = setup_.logName;
+    board.close = [logName] {
+        bk::log("%s: the run board closed", logName.c_str());
+        if (Scene* shown = Director::getInstance().getRunningScene())
+            if (Node* up = shown->getChildByTag(kRunBoardTag)) up->removeFromParent();
+    };
+    bk::log("%s: the run board of %s (%zu runs)", setup_.logName.c_str(), scene.c_str(),
+            board.rows.size());
+    running->addChild(makeRunBoard(std::move(board)), kRunBoardZ, kRunBoardTag);
 }
 
 void WindowSession::goBack() {

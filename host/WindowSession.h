@@ -33,6 +33,7 @@
 #include "PausedFrame.h"
 #include "PlatformAnswers.h"
 #include "PointerTouches.h"
+#include "RunStore.h"
 #include "SceneFit.h"
 #include "TouchScript.h"
 #include "bk/Geometry.h"
@@ -77,6 +78,9 @@ public:
         std::function<void(const std::string& scene)> switchScene;
         // The page's address following the player (the history): unset on the desktop.
         std::function<void(const std::string& scene, AddressStep step)> addressFollows;
+        // The run records kept on this device, for the board the Rank button opens while no
+        // score service is set; unset, the button's note says it is not available.
+        std::function<std::vector<RunStore::Entry>()> keptRuns;
     };
     // Called with each event as it reached the game, its step in `frame`: a touch as it was
     // queued to the director, `background` or `foreground` as the app went away or came back
@@ -126,6 +130,8 @@ public:
     const std::string& sceneShown() const { return sceneShown_; }
     // The games picker in place of the running scene.
     void openGamesPicker();
+    // The board of the player's own best runs of the running scene, over it.
+    void openRunBoard();
     // From an arcade scene or the picker back to the main game, at its title.
     void goBack();
     // Whether the player can go back now (an arcade scene or the picker, not paused): Escape
