@@ -179,30 +179,30 @@ bool fillPg(const std::string& address, long players, long runs) {
         PQfinish(c);
         return false;
     }
-    bool ok = pgOk(c, PQexec(c, "BEGIN")) &&
-              pgCopy(c, "players",
-                     [&](const auto& put) {
-                         for (long i = 0; i < players; ++i)
-                             put(playerId(i) + "\tab\tcd\tPlayer" + std::to_string(i) + "\t0\n");
-                     }) &&
-              pgCopy(c, "tickets",
-                     [&](const auto& put) {
-                         eachRun(players, runs, [&](const FakeRun& f) {
-                             put(f.ticket + "\t" + f.player + "\t" + f.scene + "\t" +
-                                 std::to_string(f.seed) + "\t0\n");
-                         });
-                     }) &&
-              pgCopy(c, "runs",
-                     [&](const auto& put) {
-                         eachRun(players, runs, [&](const FakeRun& f) {
-                             put(f.ticket + "\t" + f.player + "\t" + f.scene + "\t" +
-                                 std::to_string(f.score) + "\t7200\t" +
-                                 (f.main ? std::to_string(f.score % 4) : std::string("\\N")) +
-                                 "\t" + std::to_string(f.seed) + "\tb\t" + std::to_string(f.at) +
-                                 "\t{}\n");
-                         });
-                     }) &&
-              pgOk(c, PQexec(c, "COMMIT")) && pgOk(c, PQexec(c, "VACUUM ANALYZE"));
+    bool ok =
+        pgOk(c, PQexec(c, "BEGIN")) &&
+        pgCopy(c, "players",
+               [&](const auto& put) {
+                   for (long i = 0; i < players; ++i)
+                       put(playerId(i) + "\tab\tcd\tPlayer" + std::to_string(i) + "\t0\n");
+               }) &&
+        pgCopy(c, "tickets",
+               [&](const auto& put) {
+                   eachRun(players, runs, [&](const FakeRun& f) {
+                       put(f.ticket + "\t" + f.player + "\t" + f.scene + "\t" +
+                           std::to_string(f.seed) + "\t0\n");
+                   });
+               }) &&
+        pgCopy(c, "runs",
+               [&](const auto& put) {
+                   eachRun(players, runs, [&](const FakeRun& f) {
+                       put(f.ticket + "\t" + f.player + "\t" + f.scene + "\t" +
+                           std::to_string(f.score) + "\t7200\t" +
+                           (f.main ? std::to_string(f.score % 4) : std::string("\\N")) + "\t" +
+                           std::to_string(f.seed) + "\tb\t" + std::to_string(f.at) + "\t{}\n");
+                   });
+               }) &&
+        pgOk(c, PQexec(c, "COMMIT")) && pgOk(c, PQexec(c, "VACUUM ANALYZE"));
     PQfinish(c);
     return ok;
 }
@@ -222,8 +222,8 @@ void measureBoards(const char* store, ScoreStore& s, long players, long reads) {
         }
         const double total = seconds(std::chrono::steady_clock::now() - start);
         std::sort(ms.begin(), ms.end());
-        const std::size_t p99 =
-            std::min(ms.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(ms.size())));
+        const std::size_t p99 = std::min(
+            ms.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(ms.size())));
         std::printf("scores %s board=%s reads=%ld per_s=%.2f median_ms=%.1f p99_ms=%.1f\n", store,
                     label, reads, static_cast<double>(reads) / total, ms[ms.size() / 2], ms[p99]);
         std::fflush(stdout);
@@ -236,7 +236,8 @@ void measureVerify(const char* record, long rounds) {
         const auto t0 = std::chrono::steady_clock::now();
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::execl(BK_HOST_BINARY, BK_HOST_BINARY, "--verify", record, static_cast<char*>(nullptr));
+            ::execl(BK_HOST_BINARY, BK_HOST_BINARY, "--verify", record,
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         int status = 0;
@@ -256,8 +257,9 @@ void measureVerify(const char* record, long rounds) {
     std::sort(cpu.begin(), cpu.end());
     std::sort(wall.begin(), wall.end());
     const double median = cpu[cpu.size() / 2];
-    std::printf("scores verify rounds=%ld median_cpu_s=%.3f median_wall_s=%.3f per_s_per_core=%.2f\n",
-                rounds, median, wall[wall.size() / 2], 1.0 / median);
+    std::printf(
+        "scores verify rounds=%ld median_cpu_s=%.3f median_wall_s=%.3f per_s_per_core=%.2f\n",
+        rounds, median, wall[wall.size() / 2], 1.0 / median);
 }
 
 }  // namespace

@@ -97,6 +97,10 @@ bool WebHost::start(const WebOptions& options) {
         return ZefHelper::getInstance()->localizedString(english);
     };
     setup.switchScene = [this](const std::string& name) { switchScene(name); };
+    // Rank shows the player's own board of the runs kept in the page's storage.
+    setup.keptRuns = [this] {
+        return runStore_ ? runStore_->entries() : std::vector<host::RunStore::Entry>{};
+    };
     setup.addressFollows = [](const std::string& scene, host::AddressStep step) {
         followInAddress(scene, step == host::AddressStep::Push      ? "push"
                                : step == host::AddressStep::Replace ? "replace"
