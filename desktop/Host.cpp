@@ -354,14 +354,8 @@ void Host::openAudioDevice() {
 // Every run of a scene that keeps a score leaves a record in the data folder.
 void Host::recordRuns() {
     runStore_ = std::make_unique<RunStore>(dataDir_);
-    runRecorder_ = std::make_unique<RunRecorder>([this](const RunRecord& record) {
-        if (dataDir_.empty()) {
-            bk::log("runs: the settings stay in memory, so the %s run is not kept",
-                    record.scene.c_str());
-            return;
-        }
-        runStore_->keep(record);
-    });
+    runRecorder_ =
+        std::make_unique<RunRecorder>([this](const RunRecord& record) { runStore_->keep(record); });
     Director::getInstance().runs().setListener(runRecorder_.get());
     session_.observe([this](const TouchEvent& event) {
         if (runRecorder_) runRecorder_->observed(event);

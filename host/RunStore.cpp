@@ -107,7 +107,11 @@ std::vector<RunStore::Entry> RunStore::entries() const {
 }
 
 bool RunStore::keep(const RunRecord& record) {
-    if (dataDir_.empty()) return false;
+    if (dataDir_.empty()) {
+        bk::log("runs: the settings stay in memory, so the %s run is not kept",
+                record.scene.c_str());
+        return false;
+    }
     const std::string text = formatRunRecord(record);
     if (text.size() > kMaxRunRecordBytes) {
         bk::log("runs: the %s run's record is %s; not kept", record.scene.c_str(),

@@ -27,7 +27,7 @@ class RunStore {
 public:
     static constexpr const char* kFolderName = "runs";
 
-    // An empty folder keeps nothing (the settings are in memory too).
+    // An empty folder keeps nothing (the settings are in memory too), and says so each time.
     explicit RunStore(std::string dataDir, RunStoreLimits limits = {});
 
     // Writes the record and lets go of those no longer kept. False (logged) when it could not

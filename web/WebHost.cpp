@@ -132,11 +132,6 @@ bool WebHost::start(const WebOptions& options) {
 void WebHost::recordRuns() {
     runStore_ = std::make_unique<host::RunStore>(dataDir_);
     runRecorder_ = std::make_unique<host::RunRecorder>([this](const host::RunRecord& record) {
-        if (dataDir_.empty()) {
-            bk::log("runs: the settings stay in memory, so the %s run is not kept",
-                    record.scene.c_str());
-            return;
-        }
         if (runStore_->keep(record)) keepStorage();
     });
     Director::getInstance().runs().setListener(runRecorder_.get());

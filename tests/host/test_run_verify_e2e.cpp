@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RecordText.h"
 #include "support/RunHost.h"
 #include "support/files_test_util.h"
 
@@ -15,7 +16,9 @@
 
 namespace {
 
+using bk::testing::fieldOf;
 using bk::testing::readFile;
+using bk::testing::replacedLine;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
 
@@ -59,22 +62,6 @@ Verdict verify(const TempDir& dir, const std::string& record) {
         bk::testing::run(bk::testing::hostLaunch({"--verify", record}, out));
     EXPECT_TRUE(ended.exited) << ended;
     return {ended.code, readFile(out)};
-}
-
-// The record's text with the line starting `prefix` replaced by `with`.
-std::string replacedLine(std::string text, const std::string& prefix, const std::string& with) {
-    const std::size_t at = text.find("\n" + prefix);
-    EXPECT_NE(at, std::string::npos) << prefix;
-    if (at == std::string::npos) return text;
-    const std::size_t end = text.find('\n', at + 1);
-    return text.replace(at + 1, end - at - 1, with);
-}
-
-std::string fieldOf(const std::string& text, const std::string& name) {
-    const std::size_t at = text.find("\n" + name + " ");
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + name.size() + 2;
-    return text.substr(start, text.find('\n', start) - start);
 }
 
 TEST(RunVerifyEndToEnd, EveryScoredSceneLeavesRecordsThatReplayToTheirClaim) {

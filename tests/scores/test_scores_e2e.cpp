@@ -16,12 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/RecordText.h"
 #include "support/RunHost.h"
 #include "support/files_test_util.h"
 
 namespace {
 
+using bk::testing::fieldOf;
 using bk::testing::readFile;
+using bk::testing::replacedLine;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
 using nlohmann::json;
@@ -46,21 +49,6 @@ std::string play(const TempDir& dir, int takeOver, const std::string& scene = "p
                                               : std::vector<std::string>{};
     EXPECT_EQ(runs.size(), 1u);
     return runs.empty() ? std::string() : readFile(data + "/runs/" + runs.front());
-}
-
-std::string replacedLine(std::string text, const std::string& prefix, const std::string& with) {
-    const std::size_t at = text.find("\n" + prefix);
-    EXPECT_NE(at, std::string::npos) << prefix;
-    if (at == std::string::npos) return text;
-    const std::size_t end = text.find('\n', at + 1);
-    return text.replace(at + 1, end - at - 1, with);
-}
-
-std::string fieldOf(const std::string& text, const std::string& name) {
-    const std::size_t at = text.find("\n" + name + " ");
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + name.size() + 2;
-    return text.substr(start, text.find('\n', start) - start);
 }
 
 // A running brakkel-scores; killed (SIGKILL) when this goes.

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium } from './find-chromium.mjs';
+import { chromiumArgs, findChromium } from './find-chromium.mjs';
 
 const [address, recordFile] = process.argv.slice(2);
 if (!address || !recordFile) {
@@ -29,9 +29,7 @@ const browser = await chromium.launchPersistentContext(profile, {
   hasTouch: true,
   isMobile: true,
   deviceScaleFactor: 1,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-         '--autoplay-policy=no-user-gesture-required', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
+  args: [...chromiumArgs, '--autoplay-policy=no-user-gesture-required'],
 });
 try {
   const logs = [];

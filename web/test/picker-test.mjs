@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium } from './find-chromium.mjs';
+import { chromiumArgs, findChromium } from './find-chromium.mjs';
 
 const [address, shots] = process.argv.slice(2);
 if (!address || !shots) {
@@ -33,12 +33,7 @@ const browser = await chromium.launchPersistentContext(profile, {
   hasTouch: true,
   isMobile: true,
   deviceScaleFactor: 1,
-  args: [
-    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--autoplay-policy=no-user-gesture-required',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run', '--disable-quic',
-  ],
+  args: [...chromiumArgs, '--autoplay-policy=no-user-gesture-required'],
 });
 
 // Design points of the scene (320 across, origin lower-left) to the page's CSS pixels: the
