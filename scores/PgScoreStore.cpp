@@ -133,7 +133,38 @@ CREATE TABLE IF NOT EXISTS runs (
     build TEXT NOT NULL, at BIGINT NOT NULL, record TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS runs_by_scene_time ON runs (scene, at);
 CREATE INDEX IF NOT EXISTS runs_by_scene_player ON runs (scene, player, score DESC, at);
+CREATE TABLE IF NOT EXISTS best (
+    scene TEXT NOT NULL, since BIGINT NOT NULL,
+    player TEXT COLLATE "C" NOT NULL REFERENCES players(id), score BIGINT NOT NULL,
+    at BIGINT NOT NULL, ticket TEXT COLLATE "C" NOT NULL, ship BIGINT,
+    PRIMARY KEY (scene, since, player));
+CREATE INDEX IF NOT EXISTS best_ranked ON best (scene, since, score DESC, at, player);
 )";
+
+// Each player's best run per scene, all time (since $1) and per week (since its start), from
+// `runs`: version 1 kept no such table. Ties as on the board: the earlier, then the lower ticket.
+constexpr const char* kFillBest = R"(
+INSERT INTO best (scene, since, player, score, at, ticket, ship)
+SELECT DISTINCT ON (scene, since, player) scene, since, player, score, at, ticket, ship
+FROM (SELECT scene, $1::bigint AS since, player, score, at, ticket, ship FROM runs
+      UNION ALL
+      SELECT scene, (day - ((day + 3) % 7 + 7) % 7) * 86400, player, score, at, ticket, ship
+      FROM (SELECT *, (at - ((at % 86400) + 86400) % 86400) / 86400 AS day FROM runs) d) r
+ORDER BY scene, since, player, score DESC, at ASC, ticket ASC
+)";
+
+// Rows of `best` in board order; $1 scene, $2 since.
+constexpr const char* kBestRows = R"(
+SELECT b.player, COALESCE(p.name, ''), b.score, b.ship, b.at
+FROM best b JOIN players p ON p.id = b.player WHERE b.scene = $1 AND b.since = $2::bigint )";
+const std::string kBestRowsText = kBestRows;
+// Ranked above the row $3 score, $4 at, $5 player (and, for "at or below", its negation).
+constexpr const char* kAbove =
+    "AND b.score >= $3::bigint AND NOT (b.score = $3::bigint AND (b.at > $4::bigint OR "
+    "(b.at = $4::bigint AND b.player >= $5))) ";
+constexpr const char* kAtOrBelow =
+    "AND b.score <= $3::bigint AND NOT (b.score = $3::bigint AND (b.at < $4::bigint OR "
+    "(b.at = $4::bigint AND b.player < $5))) ";
 
 // Each player's best since a time, ranked; $1 scene, $2 since.
 constexpr const char* kRanked = R"(
@@ -177,11 +208,45 @@ const Prepared kStatements[] = {
      "INSERT INTO runs (ticket, player, scene, score, end_step, ship, record_random, build, at, "
      "record) VALUES ($1, $2, $3, $4::bigint, $5::bigint, $6::bigint, $7::bigint, $8, $9::bigint, "
      "$10) ON CONFLICT (ticket) DO NOTHING"},
+    // Of two writers keeping one player's best at once, the second waits for the first and
+    // then compares with what it committed.
+    {"best_keep",
+     "INSERT INTO best (scene, since, player, score, at, ticket, ship) "
+     "VALUES ($1, $2::bigint, $3, $4::bigint, $5::bigint, $6, $7::bigint) "
+     "ON CONFLICT (scene, since, player) DO UPDATE "
+     "SET score = excluded.score, at = excluded.at, ticket = excluded.ticket, ship = excluded.ship "
+     "WHERE excluded.score > best.score OR (excluded.score = best.score AND "
+     "(excluded.at < best.at OR (excluded.at = best.at AND excluded.ticket < best.ticket)))"},
+    {"best_fill", kFillBest},
+    {"version_update", "UPDATE schema_version SET version = $1::integer"},
+    {"runs_later", "SELECT 1 FROM runs WHERE scene = $1 AND at >= $2::bigint LIMIT 1"},
+    {"best_top", kBestRowsText + "ORDER BY b.score DESC, b.at, b.player LIMIT $3::bigint"},
+    {"best_mine",
+     "SELECT score, at FROM best WHERE scene = $1 AND since = $2::bigint AND player = $3"},
+    {"best_above",
+     kBestRowsText + kAbove + "ORDER BY b.score ASC, b.at DESC, b.player DESC LIMIT $6::bigint"},
+    {"best_below",
+     kBestRowsText + kAtOrBelow + "ORDER BY b.score DESC, b.at, b.player LIMIT $6::bigint"},
+    {"best_higher",
+     "SELECT COUNT(*) FROM best WHERE scene = $1 AND since = $2::bigint AND score > $3::bigint"},
+    {"best_tied",
+     "SELECT COUNT(*) FROM best WHERE scene = $1 AND since = $2::bigint AND score = $3::bigint "
+     "AND (at < $4::bigint OR (at = $4::bigint AND player < $5))"},
     {"board_top", kRankedText + "WHERE pos <= $3::bigint ORDER BY pos"},
     {"board_mine", kRankedText + "WHERE player = $3"},
     {"board_around",
      kRankedText + "WHERE pos >= $3::bigint AND pos < $3::bigint + $4::bigint ORDER BY pos"},
 };
+
+BoardRow bestRowOf(const Result& r, int i) {
+    BoardRow row;
+    row.player = r.text(i, 0);
+    row.name = r.text(i, 1);
+    row.score = r.integer(i, 2);
+    row.ship = r.maybe(i, 3);
+    row.at = r.integer(i, 4);
+    return row;
+}
 
 BoardRow rowOf(const Result& r, int i) {
     BoardRow row;
@@ -253,6 +318,10 @@ void PgScoreStore::makeSchema() {
         throw StoreError("score store: the database has schema version " +
                          std::to_string(version.integer(0, 0)) + ", newer than this one (" +
                          std::to_string(kSchemaVersion) + ")");
+    } else if (version.integer(0, 0) < kSchemaVersion) {
+        // 1 to 2: the best runs, made from the runs under the schema's lock.
+        must(conn_, "best_fill", {num(kAllTime)});
+        must(conn_, "version_update", {num(kSchemaVersion)});
     }
     t.commit();
 }
@@ -348,6 +417,9 @@ StoreResult PgScoreStore::addRun(const AcceptedRun& r) {
         return before && before->record == r.record ? StoreResult::SameAgain
                                                     : StoreResult::TicketUsed;
     }
+    for (const std::int64_t since : {kAllTime, weekStart(r.at)})
+        must(conn_, "best_keep",
+             {r.scene, num(since), r.player, num(r.score), num(r.at), r.ticket, num(r.ship)});
     t.commit();
     return StoreResult::Stored;
 }
@@ -356,10 +428,59 @@ Board PgScoreStore::board(const std::string& scene, std::int64_t since, const st
                           int n) {
     std::lock_guard lock(mutex_);
     reconnectIfLost();
-    Board board;
-    // One snapshot for the three reads, so that "mine" and "around" agree with the top.
+    // One snapshot for the reads, so that "mine" and "around" agree with the top.
     Transaction t(conn_);
     plain(conn_, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    Board board;
+    if (since == kAllTime)
+        board = bestBoard(scene, since, player, n);
+    else if (since == weekStart(since) &&
+             // A run stored in a later week (a clock set back) would count since this week's start.
+             must(conn_, "runs_later", {scene, num(since + kWeekSeconds)}).rows() == 0)
+        board = bestBoard(scene, since, player, n);
+    else
+        board = rankedBoard(scene, since, player, n);
+    t.commit();
+    return board;
+}
+
+Board PgScoreStore::bestBoard(const std::string& scene, std::int64_t since,
+                              const std::string& player, int n) {
+    Board board;
+    {
+        const Result r = must(conn_, "best_top", {scene, num(since), num(std::int64_t{n})});
+        for (int i = 0; i < r.rows(); ++i) board.top.push_back(bestRowOf(r, i));
+        numberRows(board.top, 1, 1);
+    }
+    if (player.empty()) return board;
+    const Result mine = must(conn_, "best_mine", {scene, num(since), player});
+    if (mine.rows() == 0) return board;
+    const std::string score = mine.text(0, 0), at = mine.text(0, 1);
+    // The n/2 rows above the player's (fewer near the top), then theirs and the rest below.
+    const Result above =
+        must(conn_, "best_above", {scene, num(since), score, at, player, num(std::int64_t{n / 2})});
+    std::vector<BoardRow>& around = board.around;
+    for (int i = above.rows() - 1; i >= 0; --i) around.push_back(bestRowOf(above, i));
+    const Result below =
+        must(conn_, "best_below",
+             {scene, num(since), score, at, player, num(std::int64_t{n - above.rows()})});
+    for (int i = 0; i < below.rows(); ++i) around.push_back(bestRowOf(below, i));
+    // The first row's place is the count of the rows ranked above it, answered from the index:
+    // those with a higher score, then those with its score placed before it.
+    const BoardRow& first = around.front();
+    const std::int64_t higher =
+        must(conn_, "best_higher", {scene, num(since), num(first.score)}).integer(0, 0);
+    const std::int64_t tied =
+        must(conn_, "best_tied", {scene, num(since), num(first.score), num(first.at), first.player})
+            .integer(0, 0);
+    numberRows(around, 1 + higher, 1 + higher + tied);
+    board.mine = around[static_cast<std::size_t>(above.rows())];
+    return board;
+}
+
+Board PgScoreStore::rankedBoard(const std::string& scene, std::int64_t since,
+                                const std::string& player, int n) {
+    Board board;
     {
         const Result r = must(conn_, "board_top", {scene, num(since), num(std::int64_t{n})});
         for (int i = 0; i < r.rows(); ++i) board.top.push_back(rowOf(r, i));
@@ -374,7 +495,6 @@ Board PgScoreStore::board(const std::string& scene, std::int64_t since, const st
     const Result r =
         must(conn_, "board_around", {scene, num(since), num(from), num(std::int64_t{n})});
     for (int i = 0; i < r.rows(); ++i) board.around.push_back(rowOf(r, i));
-    t.commit();
     return board;
 }
 

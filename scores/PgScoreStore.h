@@ -14,7 +14,7 @@ namespace bk::scores {
 
 class PgScoreStore : public ScoreStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // True for a postgresql:// or postgres:// address.
     static bool isAddress(const std::string& db);
@@ -40,6 +40,10 @@ private:
     void makeSchema();
     void prepareAll();
     void reconnectIfLost();
+    // From the best runs kept per period; from the runs themselves.
+    Board bestBoard(const std::string& scene, std::int64_t since, const std::string& player, int n);
+    Board rankedBoard(const std::string& scene, std::int64_t since, const std::string& player,
+                      int n);
 
     std::mutex mutex_;  // one connection, one statement at a time
     pg_conn* conn_ = nullptr;

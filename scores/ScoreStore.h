@@ -43,6 +43,7 @@ struct BoardRow {
     std::string name;
     std::int64_t score = 0;
     std::optional<std::int64_t> ship;
+    std::int64_t at = 0;  // when the run was stored
 };
 
 struct Board {
@@ -50,6 +51,28 @@ struct Board {
     std::optional<BoardRow> mine;
     std::vector<BoardRow> around;
 };
+
+// Monday 00:00 UTC of the week `t` falls in (1970-01-01 was a Thursday).
+inline std::int64_t weekStart(std::int64_t t) {
+    const std::int64_t day = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+    const std::int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
+    return (day - sinceMonday) * 86400;
+}
+inline constexpr std::int64_t kWeekSeconds = 7 * 86400;
+// The all-time board's `since`.
+inline constexpr std::int64_t kAllTime = INT64_MIN;
+
+// Ranks and positions for consecutive rows of a board, from the first row's (equal scores share
+// the rank of the first of them).
+inline void numberRows(std::vector<BoardRow>& rows, std::int64_t firstRank,
+                       std::int64_t firstPosition) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].position = firstPosition + static_cast<std::int64_t>(i);
+        rows[i].rank = i == 0                               ? firstRank
+                       : rows[i].score == rows[i - 1].score ? rows[i - 1].rank
+                                                            : rows[i].position;
+    }
+}
 
 enum class StoreResult { Stored, SameAgain, TicketUsed, NameAlreadySet, NoSuchPlayer };
 
@@ -70,7 +93,9 @@ public:
     // SameAgain, another TicketUsed).
     virtual StoreResult addRun(const AcceptedRun& run) = 0;
 
-    // Each player's best run of `scene` since `since` (seconds), ranked.
+    // Each player's best run of `scene` since `since` (seconds), ranked. All time (kAllTime)
+    // and a week (its weekStart) are read from each player's best, kept per scene and week as
+    // runs are stored; any other time is ranked from the runs themselves, which is slow at size.
     virtual Board board(const std::string& scene, std::int64_t since, const std::string& player,
                         int n) = 0;
 };

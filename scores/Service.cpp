@@ -31,13 +31,6 @@ std::int64_t now() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-// Monday 00:00 UTC of the week `t` falls in (1970-01-01 was a Thursday).
-std::int64_t weekStart(std::int64_t t) {
-    const std::int64_t day = t >= 0 ? t / 86400 : (t - 86399) / 86400;
-    const std::int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
-    return (day - sinceMonday) * 86400;
-}
-
 void reply(httplib::Response& res, int status, const json& body) {
     res.status = status;
     res.set_content(body.dump(), "application/json");
@@ -357,7 +350,7 @@ void Service::routes() {
             if (n < 1 || n > kMaxBoardRows) return error(res, 400, "malformed", "n: 1 to 100");
         }
         const std::string player = req.has_param("player") ? req.get_param_value("player") : "";
-        const std::int64_t since = period == "week" ? weekStart(now()) : INT64_MIN;
+        const std::int64_t since = period == "week" ? weekStart(now()) : kAllTime;
         const Board board = store_.board(scene, since, player.substr(0, 64), n);
         json j = {{"scene", scene},
                   {"period", period},

@@ -93,6 +93,21 @@ private:
     bool done_ = false;
 };
 
+// A read's snapshot: the statements in it see one state of the file.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db) : db_(db) {
+        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw StoreError(std::string("score store: ") + sqlite3_errmsg(db_));
+    }
+    ~ReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS players (
@@ -107,7 +122,46 @@ CREATE TABLE IF NOT EXISTS runs (
     record_random INTEGER NOT NULL, build TEXT NOT NULL, at INTEGER NOT NULL,
     record TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS runs_by_scene ON runs (scene, at, score);
+CREATE TABLE IF NOT EXISTS best (
+    scene TEXT NOT NULL, since INTEGER NOT NULL, player TEXT NOT NULL REFERENCES players(id),
+    score INTEGER NOT NULL, at INTEGER NOT NULL, ticket TEXT NOT NULL, ship INTEGER,
+    PRIMARY KEY (scene, since, player)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS best_ranked ON best (scene, since, score DESC, at, player);
 )";
+
+// Each player's best run per scene, all time (since ?1) and per week (since its start), from
+// `runs`: version 1 kept no such table. Ties as on the board: the earlier, then the lower ticket.
+constexpr const char* kFillBest = R"(
+INSERT INTO best (scene, since, player, score, at, ticket, ship)
+SELECT scene, since, player, score, at, ticket, ship FROM (
+    SELECT *, ROW_NUMBER() OVER (PARTITION BY scene, since, player
+                                 ORDER BY score DESC, at ASC, ticket ASC) AS k
+    FROM (SELECT scene, ?1 AS since, player, score, at, ticket, ship FROM runs
+          UNION ALL
+          SELECT scene, (day - ((day + 3) % 7 + 7) % 7) * 86400, player, score, at, ticket, ship
+          FROM (SELECT *, (at - ((at % 86400) + 86400) % 86400) / 86400 AS day FROM runs)))
+WHERE k = 1
+)";
+
+// A stored run becomes its player's best of the period if it beats the one kept.
+constexpr const char* kKeepBest = R"(
+INSERT INTO best (scene, since, player, score, at, ticket, ship)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)
+ON CONFLICT (scene, since, player) DO UPDATE
+SET score = excluded.score, at = excluded.at, ticket = excluded.ticket, ship = excluded.ship
+WHERE excluded.score > best.score OR (excluded.score = best.score AND
+      (excluded.at < best.at OR (excluded.at = best.at AND excluded.ticket < best.ticket)))
+)";
+
+// Rows of `best` in board order; ?1 scene, ?2 since.
+constexpr const char* kBestRows = R"(
+SELECT b.player, COALESCE(p.name, ''), b.score, b.ship, b.at
+FROM best b JOIN players p ON p.id = b.player WHERE b.scene = ?1 AND b.since = ?2 )";
+// Ranked above the row ?3 score, ?4 at, ?5 player (and, for "at or below", its negation).
+constexpr const char* kAbove =
+    "AND b.score >= ?3 AND NOT (b.score = ?3 AND (b.at > ?4 OR (b.at = ?4 AND b.player >= ?5))) ";
+constexpr const char* kAtOrBelow =
+    "AND b.score <= ?3 AND NOT (b.score = ?3 AND (b.at < ?4 OR (b.at = ?4 AND b.player < ?5))) ";
 
 // The rows' best per player since a time, ranked; ?1 scene, ?2 since.
 constexpr const char* kRanked = R"(
@@ -121,6 +175,16 @@ ranked AS (
            ROW_NUMBER() OVER (ORDER BY b.score DESC, b.at ASC, b.player ASC) AS pos
     FROM best b JOIN players p ON p.id = b.player WHERE b.k = 1)
 )";
+
+BoardRow bestRowOf(const Statement& s) {
+    BoardRow row;
+    row.player = s.text(0);
+    row.name = s.text(1);
+    row.score = s.integer(2);
+    row.ship = s.maybe(3);
+    row.at = s.integer(4);
+    return row;
+}
 
 BoardRow rowOf(const Statement& s) {
     BoardRow row;
@@ -159,6 +223,12 @@ SqliteScoreStore::SqliteScoreStore(const std::string& path) {
             throw StoreError("score store: " + path + " has schema version " +
                              std::to_string(version.integer(0)) + ", newer than this one (" +
                              std::to_string(kSchemaVersion) + ")");
+        } else if (version.integer(0) < kSchemaVersion) {
+            // 1 to 2: the best runs, made from the runs in the same transaction.
+            Statement fill(db_, kFillBest);
+            fill.bind(1, kAllTime).write();
+            Statement set(db_, "UPDATE schema_version SET version = ?1");
+            set.bind(1, std::int64_t{kSchemaVersion}).write();
         }
         t.commit();
     } catch (...) {
@@ -280,6 +350,17 @@ StoreResult SqliteScoreStore::addRun(const AcceptedRun& r) {
         .bind(9, r.at)
         .bind(10, r.record);
     if (!s.write()) return StoreResult::TicketUsed;
+    for (const std::int64_t since : {kAllTime, weekStart(r.at)}) {
+        Statement best(db_, kKeepBest);
+        best.bind(1, r.scene)
+            .bind(2, since)
+            .bind(3, r.player)
+            .bind(4, r.score)
+            .bind(5, r.at)
+            .bind(6, r.ticket)
+            .bind(7, r.ship);
+        if (!best.write()) throw StoreError("score store: cannot keep the best run");
+    }
     t.commit();
     return StoreResult::Stored;
 }
@@ -287,6 +368,71 @@ StoreResult SqliteScoreStore::addRun(const AcceptedRun& r) {
 Board SqliteScoreStore::board(const std::string& scene, std::int64_t since,
                               const std::string& player, int n) {
     std::lock_guard lock(mutex_);
+    ReadTransaction snapshot(db_);
+    if (since == kAllTime) return bestBoard(scene, since, player, n);
+    if (since == weekStart(since)) {
+        // A run stored in a later week (a clock set back) would count since this week's start.
+        Statement later(db_, "SELECT 1 FROM runs WHERE scene = ?1 AND at >= ?2 LIMIT 1");
+        if (!later.bind(1, scene).bind(2, since + kWeekSeconds).step())
+            return bestBoard(scene, since, player, n);
+    }
+    return rankedBoard(scene, since, player, n);
+}
+
+Board SqliteScoreStore::bestBoard(const std::string& scene, std::int64_t since,
+                                  const std::string& player, int n) {
+    Board board;
+    {
+        Statement s(
+            db_,
+            (std::string(kBestRows) + "ORDER BY b.score DESC, b.at, b.player LIMIT ?3").c_str());
+        s.bind(1, scene).bind(2, since).bind(3, std::int64_t{n});
+        while (s.step()) board.top.push_back(bestRowOf(s));
+        numberRows(board.top, 1, 1);
+    }
+    if (player.empty()) return board;
+    Statement mine(db_,
+                   "SELECT score, at FROM best WHERE scene = ?1 AND since = ?2 AND player = ?3");
+    if (!mine.bind(1, scene).bind(2, since).bind(3, player).step()) return board;
+    const std::int64_t score = mine.integer(0), at = mine.integer(1);
+    // The n/2 rows above the player's (fewer near the top), then theirs and the rest below.
+    std::vector<BoardRow> above;
+    {
+        Statement s(db_, (std::string(kBestRows) + kAbove +
+                          "ORDER BY b.score ASC, b.at DESC, b.player DESC LIMIT ?6")
+                             .c_str());
+        s.bind(1, scene).bind(2, since).bind(3, score).bind(4, at).bind(5, player);
+        s.bind(6, std::int64_t{n / 2});
+        while (s.step()) above.push_back(bestRowOf(s));
+    }
+    std::vector<BoardRow>& around = board.around;
+    around.assign(above.rbegin(), above.rend());
+    {
+        Statement s(db_, (std::string(kBestRows) + kAtOrBelow +
+                          "ORDER BY b.score DESC, b.at, b.player LIMIT ?6")
+                             .c_str());
+        s.bind(1, scene).bind(2, since).bind(3, score).bind(4, at).bind(5, player);
+        s.bind(6, static_cast<std::int64_t>(n - static_cast<int>(above.size())));
+        while (s.step()) around.push_back(bestRowOf(s));
+    }
+    // The first row's place is the count of the rows ranked above it, answered from the index:
+    // those with a higher score, then those with its score placed before it.
+    const BoardRow& first = around.front();
+    Statement higher(db_,
+                     "SELECT COUNT(*) FROM best WHERE scene = ?1 AND since = ?2 AND score > ?3");
+    higher.bind(1, scene).bind(2, since).bind(3, first.score).step();
+    Statement tied(db_,
+                   "SELECT COUNT(*) FROM best WHERE scene = ?1 AND since = ?2 AND score = ?3 "
+                   "AND (at < ?4 OR (at = ?4 AND player < ?5))");
+    tied.bind(1, scene).bind(2, since).bind(3, first.score).bind(4, first.at).bind(5, first.player);
+    tied.step();
+    numberRows(around, 1 + higher.integer(0), 1 + higher.integer(0) + tied.integer(0));
+    board.mine = around[above.size()];
+    return board;
+}
+
+Board SqliteScoreStore::rankedBoard(const std::string& scene, std::int64_t since,
+                                    const std::string& player, int n) {
     Board board;
     const std::string columns = "SELECT rank, pos, player, name, score, ship FROM ranked ";
     {

@@ -17,7 +17,7 @@ struct StoreError : std::runtime_error {
 
 class SqliteScoreStore : public ScoreStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens (and makes) the file; throws StoreError if it cannot, or the schema is newer.
     explicit SqliteScoreStore(const std::string& path);
@@ -37,6 +37,10 @@ public:
 
 private:
     std::optional<AcceptedRun> runOfLocked(const std::string& ticket);
+    // From the best runs kept per period; from the runs themselves.
+    Board bestBoard(const std::string& scene, std::int64_t since, const std::string& player, int n);
+    Board rankedBoard(const std::string& scene, std::int64_t since, const std::string& player,
+                      int n);
     void exec(const char* sql);
 
     std::mutex mutex_;  // one connection, one statement at a time
