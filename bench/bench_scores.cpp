@@ -1,14 +1,19 @@
 // The score service's reads and verified submissions at size: a store filled with PLAYERS
 // players (default 100000) and RUNS accepted runs (default 1000000) spread over the three scenes
-// and the last four weeks, then READS board reads (default 50 each) of
-// board(scene, since, player, 10) for random players, all-time and this week, on SQLite and on
-// PostgreSQL (a throwaway cluster; skipped if it cannot be made):
+// and the last four weeks, then READS board reads (default 1000 each) of
+// board(scene, since, player, 10) for random players and for none (the top only), all-time and
+// this week, then STORES stored runs (default 200), on SQLite and on PostgreSQL (a throwaway
+// cluster; skipped if it cannot be made):
 //
 //   scores sqlite fill players=100000 runs=1000000 s=12.3
-//   scores sqlite board=all-time reads=50 per_s=1.2 median_ms=800.1 p99_ms=950.2
+//   scores sqlite migrate s=3.1
+//   scores sqlite board=all-time player reads=1000 per_s=800.0 median_ms=1.10 p99_ms=2.50
+//   scores sqlite add_run runs=200 per_s=150.0 median_ms=6.00 p99_ms=9.00
 //
 // The fill goes around the store: it writes the store's own tables through a second connection
-// in a few big transactions (the store has no bulk path, and the service needs none).
+// in a few big transactions (the store has no bulk path, and the service needs none), leaving
+// them as a version-1 store did; opening the store then makes each player's best from the runs
+// (the migration to version 2), and that is timed.
 //
 // With VERIFY_RECORD=FILE (a record bench_verify wrote), it also runs `brakkel --verify FILE`
 // VERIFY_ROUNDS times (default 5) as a child process and times each in the child's CPU time:
@@ -104,6 +109,9 @@ void fillSqlite(const std::string& path, long players, long runs) {
     }
     sqliteExec(db, "PRAGMA synchronous = OFF");
     sqliteExec(db, "BEGIN");
+    // As a version-1 service left it: opening the store then migrates it, and that is timed.
+    sqliteExec(db, "DROP TABLE best");
+    sqliteExec(db, "UPDATE schema_version SET version = 1");
     sqlite3_stmt* p = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO players VALUES (?1, 'ab', 'cd', ?2, 0)", -1, &p, nullptr);
     for (long i = 0; i < players; ++i) {
@@ -143,6 +151,12 @@ void fillSqlite(const std::string& path, long players, long runs) {
     sqlite3_finalize(t);
     sqlite3_finalize(r);
     sqliteExec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+void analyzeSqlite(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
     sqliteExec(db, "ANALYZE");
     sqlite3_close(db);
 }
@@ -181,6 +195,9 @@ bool fillPg(const std::string& address, long players, long runs) {
     }
     bool ok =
         pgOk(c, PQexec(c, "BEGIN")) &&
+        // As a version-1 service left it: opening the store then migrates it, and that is timed.
+        pgOk(c, PQexec(c, "DROP TABLE best")) &&
+        pgOk(c, PQexec(c, "UPDATE schema_version SET version = 1")) &&
         pgCopy(c, "players",
                [&](const auto& put) {
                    for (long i = 0; i < players; ++i)
@@ -202,32 +219,71 @@ bool fillPg(const std::string& address, long players, long runs) {
                            std::to_string(f.seed) + "\tb\t" + std::to_string(f.at) + "\t{}\n");
                    });
                }) &&
-        pgOk(c, PQexec(c, "COMMIT")) && pgOk(c, PQexec(c, "VACUUM ANALYZE"));
+        pgOk(c, PQexec(c, "COMMIT"));
     PQfinish(c);
     return ok;
 }
 
+bool analyzePg(const std::string& address) {
+    PGconn* c = PQconnectdb(address.c_str());
+    const bool ok = PQstatus(c) == CONNECTION_OK && pgOk(c, PQexec(c, "VACUUM ANALYZE"));
+    PQfinish(c);
+    return ok;
+}
+
+void report(const char* store, const char* what, const char* counted, long count, double total,
+            std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    const std::size_t p99 =
+        std::min(ms.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(ms.size())));
+    std::printf("scores %s %s %s=%ld per_s=%.1f median_ms=%.2f p99_ms=%.2f\n", store, what, counted,
+                count, static_cast<double>(count) / total, ms[ms.size() / 2], ms[p99]);
+    std::fflush(stdout);
+}
+
+// The service's two boards: all time, and since this week's start (Monday 00:00 UTC). "top"
+// reads ask for no player (what a cache of the top could answer), the others for one.
 void measureBoards(const char* store, ScoreStore& s, long players, long reads) {
-    const std::int64_t week = kNow - 7 * kDay;
     std::mt19937 rng(11);
-    for (const auto& [label, since] : {std::pair{"all-time", std::int64_t{0}}, {"week", week}}) {
-        std::vector<double> ms;
-        const auto start = std::chrono::steady_clock::now();
-        for (long i = 0; i < reads; ++i) {
-            const std::string who = playerId(static_cast<long>(rng() % players));
-            const auto t0 = std::chrono::steady_clock::now();
-            const Board b = s.board(kScenes[i % 3], since, who, 10);
-            ms.push_back(seconds(std::chrono::steady_clock::now() - t0) * 1000);
-            if (b.top.empty()) std::fprintf(stderr, "bench_scores: an empty board\n");
+    for (const auto& [label, since] :
+         {std::pair{"all-time", kAllTime}, {"week", weekStart(kNow)}}) {
+        for (const bool withPlayer : {true, false}) {
+            std::vector<double> ms;
+            const auto start = std::chrono::steady_clock::now();
+            for (long i = 0; i < reads; ++i) {
+                const std::string who =
+                    withPlayer ? playerId(static_cast<long>(rng() % players)) : std::string();
+                const auto t0 = std::chrono::steady_clock::now();
+                const Board b = s.board(kScenes[i % 3], since, who, 10);
+                ms.push_back(seconds(std::chrono::steady_clock::now() - t0) * 1000);
+                if (b.top.empty()) std::fprintf(stderr, "bench_scores: an empty board\n");
+            }
+            const std::string what =
+                std::string("board=") + label + (withPlayer ? " player" : " top-only");
+            report(store, what.c_str(), "reads", reads,
+                   seconds(std::chrono::steady_clock::now() - start), ms);
         }
-        const double total = seconds(std::chrono::steady_clock::now() - start);
-        std::sort(ms.begin(), ms.end());
-        const std::size_t p99 = std::min(
-            ms.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(ms.size())));
-        std::printf("scores %s board=%s reads=%ld per_s=%.2f median_ms=%.1f p99_ms=%.1f\n", store,
-                    label, reads, static_cast<double>(reads) / total, ms[ms.size() / 2], ms[p99]);
-        std::fflush(stdout);
     }
+}
+
+// Stored runs at size (each one transaction, durable before it returns): a new ticket and run
+// for random players, now, so that each also keeps the player's best of all time and the week.
+void measureStores(const char* store, ScoreStore& s, long players, long count) {
+    std::mt19937 rng(13);
+    std::vector<double> ms;
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < count; ++i) {
+        const std::string who = playerId(static_cast<long>(rng() % players));
+        const std::string ticket = "bench" + std::to_string(i);
+        s.addTicket({ticket, who, "pellix", 1, kNow + 3600});
+        AcceptedRun r{ticket, who,          "pellix", static_cast<std::int64_t>(rng() % 5000),
+                      7200,   std::nullopt, 1,        "b",
+                      kNow,   "{}"};
+        const auto t0 = std::chrono::steady_clock::now();
+        if (s.addRun(r) != StoreResult::Stored) std::fprintf(stderr, "bench_scores: not stored\n");
+        ms.push_back(seconds(std::chrono::steady_clock::now() - t0) * 1000);
+    }
+    report(store, "add_run", "runs", count, seconds(std::chrono::steady_clock::now() - start), ms);
 }
 
 void measureVerify(const char* record, long rounds) {
@@ -267,7 +323,8 @@ void measureVerify(const char* record, long rounds) {
 int main() {
     const long players = envOr("PLAYERS", 100000);
     const long runs = envOr("RUNS", 1000000);
-    const long reads = std::max(1L, envOr("READS", 50));
+    const long reads = std::max(1L, envOr("READS", 1000));
+    const long stores = std::max(1L, envOr("STORES", 200));
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_scores." + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -278,8 +335,14 @@ int main() {
         fillSqlite(path, players, runs);
         std::printf("scores sqlite fill players=%ld runs=%ld s=%.1f\n", players, runs,
                     seconds(std::chrono::steady_clock::now() - t0));
+        const auto t1 = std::chrono::steady_clock::now();
+        { SqliteScoreStore migrate(path); }
+        std::printf("scores sqlite migrate s=%.1f\n",
+                    seconds(std::chrono::steady_clock::now() - t1));
+        analyzeSqlite(path);
         SqliteScoreStore store(path);
         measureBoards("sqlite", store, players, reads);
+        measureStores("sqlite", store, players, stores);
     }
     std::filesystem::remove_all(dir);
     if (std::getenv("SKIP_PG") == nullptr) {
@@ -293,8 +356,15 @@ int main() {
             if (fillPg(address, players, runs)) {
                 std::printf("scores pg fill players=%ld runs=%ld s=%.1f\n", players, runs,
                             seconds(std::chrono::steady_clock::now() - t0));
-                PgScoreStore store(address);
-                measureBoards("pg", store, players, reads);
+                const auto t1 = std::chrono::steady_clock::now();
+                { PgScoreStore migrate(address); }
+                std::printf("scores pg migrate s=%.1f\n",
+                            seconds(std::chrono::steady_clock::now() - t1));
+                if (analyzePg(address)) {
+                    PgScoreStore store(address);
+                    measureBoards("pg", store, players, reads);
+                    measureStores("pg", store, players, stores);
+                }
             }
         }
     }

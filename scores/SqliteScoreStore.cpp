@@ -167,7 +167,7 @@ constexpr const char* kAtOrBelow =
 constexpr const char* kRanked = R"(
 WITH best AS (
     SELECT player, score, ship, at,
-           ROW_NUMBER() OVER (PARTITION BY player ORDER BY score DESC, at ASC) AS k
+           ROW_NUMBER() OVER (PARTITION BY player ORDER BY score DESC, at ASC, ticket ASC) AS k
     FROM runs WHERE scene = ?1 AND at >= ?2),
 ranked AS (
     SELECT b.player AS player, COALESCE(p.name, '') AS name, b.score AS score, b.ship AS ship,
