@@ -139,6 +139,8 @@ CREATE TABLE IF NOT EXISTS best (
     at BIGINT NOT NULL, ticket TEXT COLLATE "C" NOT NULL, ship BIGINT,
     PRIMARY KEY (scene, since, player));
 CREATE INDEX IF NOT EXISTS best_ranked ON best (scene, since, score DESC, at, player);
+-- A player's rank counts the rows scoring more: a narrow index makes that count cheap.
+CREATE INDEX IF NOT EXISTS best_by_score ON best (scene, since, score);
 )";
 
 // Each player's best run per scene, all time (since $1) and per week (since its start), from

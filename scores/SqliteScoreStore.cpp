@@ -127,6 +127,8 @@ CREATE TABLE IF NOT EXISTS best (
     score INTEGER NOT NULL, at INTEGER NOT NULL, ticket TEXT NOT NULL, ship INTEGER,
     PRIMARY KEY (scene, since, player)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS best_ranked ON best (scene, since, score DESC, at, player);
+-- A player's rank counts the rows scoring more: a narrow index makes that count cheap.
+CREATE INDEX IF NOT EXISTS best_by_score ON best (scene, since, score);
 )";
 
 // Each player's best run per scene, all time (since ?1) and per week (since its start), from
