@@ -221,7 +221,8 @@ const Prepared kStatements[] = {
      "(excluded.at < best.at OR (excluded.at = best.at AND excluded.ticket < best.ticket)))"},
     {"best_fill", kFillBest},
     {"version_update", "UPDATE schema_version SET version = $1::integer"},
-    {"runs_later", "SELECT 1 FROM runs WHERE scene = $1 AND at >= $2::bigint LIMIT 1"},
+    // MAX, not "LIMIT 1" of the later ones: a generic plan would scan the table for none.
+    {"runs_last", "SELECT MAX(at) FROM runs WHERE scene = $1"},
     {"best_top", kBestRowsText + "ORDER BY b.score DESC, b.at, b.player LIMIT $3::bigint"},
     {"best_mine",
      "SELECT score, at FROM best WHERE scene = $1 AND since = $2::bigint AND player = $3"},
@@ -433,15 +434,14 @@ Board PgScoreStore::board(const std::string& scene, std::int64_t since, const st
     // One snapshot for the reads, so that "mine" and "around" agree with the top.
     Transaction t(conn_);
     plain(conn_, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    Board board;
-    if (since == kAllTime)
-        board = bestBoard(scene, since, player, n);
-    else if (since == weekStart(since) &&
-             // A run stored in a later week (a clock set back) would count since this week's start.
-             must(conn_, "runs_later", {scene, num(since + kWeekSeconds)}).rows() == 0)
-        board = bestBoard(scene, since, player, n);
-    else
-        board = rankedBoard(scene, since, player, n);
+    const auto laterWeeks = [&] {
+        // A run stored in a later week (a clock set back) counts since this week's start too.
+        const Result last = must(conn_, "runs_last", {scene});
+        return !last.isNull(0, 0) && last.integer(0, 0) >= since + kWeekSeconds;
+    };
+    const Board board = since == kAllTime || (since == weekStart(since) && !laterWeeks())
+                            ? bestBoard(scene, since, player, n)
+                            : rankedBoard(scene, since, player, n);
     t.commit();
     return board;
 }

@@ -373,9 +373,10 @@ Board SqliteScoreStore::board(const std::string& scene, std::int64_t since,
     ReadTransaction snapshot(db_);
     if (since == kAllTime) return bestBoard(scene, since, player, n);
     if (since == weekStart(since)) {
-        // A run stored in a later week (a clock set back) would count since this week's start.
-        Statement later(db_, "SELECT 1 FROM runs WHERE scene = ?1 AND at >= ?2 LIMIT 1");
-        if (!later.bind(1, scene).bind(2, since + kWeekSeconds).step())
+        // A run stored in a later week (a clock set back) counts since this week's start too.
+        Statement last(db_, "SELECT MAX(at) FROM runs WHERE scene = ?1");
+        last.bind(1, scene).step();
+        if (last.isNull(0) || last.integer(0) < since + kWeekSeconds)
             return bestBoard(scene, since, player, n);
     }
     return rankedBoard(scene, since, player, n);
