@@ -467,6 +467,7 @@ Board PgScoreStore::bestBoard(const std::string& scene, std::int64_t since,
         must(conn_, "best_below",
              {scene, num(since), score, at, player, num(std::int64_t{n - above.rows()})});
     for (int i = 0; i < below.rows(); ++i) around.push_back(bestRowOf(below, i));
+    if (below.rows() == 0) return board;  // a row without its player is not shown
     // The first row's place is the count of the rows ranked above it, answered from the index:
     // those with a higher score, then those with its score placed before it.
     const BoardRow& first = around.front();

@@ -418,6 +418,7 @@ Board SqliteScoreStore::bestBoard(const std::string& scene, std::int64_t since,
         s.bind(6, static_cast<std::int64_t>(n - static_cast<int>(above.size())));
         while (s.step()) around.push_back(bestRowOf(s));
     }
+    if (around.size() <= above.size()) return board;  // a row without its player is not shown
     // The first row's place is the count of the rows ranked above it, answered from the index:
     // those with a higher score, then those with its score placed before it.
     const BoardRow& first = around.front();
