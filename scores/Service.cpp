@@ -240,7 +240,8 @@ void Service::routes() {
                const std::string bits = randomHex(8);
                const std::uint64_t drawn = std::stoull(bits, nullptr, 16);
                t.seed = t.scene == "main" ? (drawn & 0xffffffffULL) : (drawn & 0xffffffffffffULL);
-               if (options_.fixedTicketState && t.scene != "main") t.seed = *options_.fixedTicketState;
+               if (options_.fixedTicketState && t.scene != "main")
+                   t.seed = *options_.fixedTicketState;
                t.expires = now() + options_.ticketSeconds;
                store_.addTicket(t);
                json j = {{"ticket", t.id}, {"scene", t.scene}, {"expires", t.expires}};
@@ -288,9 +289,9 @@ void Service::routes() {
             return refuse(res, 403, "ticket", "the ticket is for " + ticket->scene);
         // A side scene starts from the ticket's generator state, the main game from the state
         // its seed gives (as srand48 seeds).
-        const std::uint64_t start =
-            record.scene == "main" ? ((ticket->seed & 0xffffffffULL) << 16) | 0x330eULL
-                                   : ticket->seed;
+        const std::uint64_t start = record.scene == "main"
+                                        ? ((ticket->seed & 0xffffffffULL) << 16) | 0x330eULL
+                                        : ticket->seed;
         if (record.random != start)
             return refuse(res, 403, "ticket",
                           "the run did not start from the ticket's state " + hexState(start));

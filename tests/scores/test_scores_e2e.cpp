@@ -32,15 +32,17 @@ using nlohmann::json;
 // pellix's generator state as the host starts it today; tickets are made to carry it.
 constexpr const char* kHostState = "330e";
 
-// A run of `scene`: the bot plays, then a finger down the middle ends it at `takeOver`.
+// A run of `scene`: the bot plays, then a finger down the middle ends it at `takeOver` (the
+// main game's ship sails on a while with some seeds).
 std::string play(const TempDir& dir, int takeOver, const std::string& scene = "pellix",
                  std::uint32_t seed = 3) {
     const std::string name = scene + "-" + std::to_string(takeOver) + "-" + std::to_string(seed);
     writeFile(dir / (name + ".txt"), std::to_string(takeOver) + " down 0 160 100\n");
     const std::string data = dir / (name + "-data");
     bk::testing::Launch launch = bk::testing::hostLaunch(
-        {"--headless", "--autoplay", "--seed", std::to_string(seed), "--scene", scene, "--size", "320x480",
-         "--frames", "1200", "--input", dir / (name + ".txt"), "--data", data},
+        {"--headless", "--autoplay", "--seed", std::to_string(seed), "--scene", scene, "--size",
+         "320x480", "--frames", scene == "main" ? "4000" : "1200", "--input", dir / (name + ".txt"),
+         "--data", data},
         dir / (name + ".out"));
     launch.env["BRAKKEL_DRAW"] = "shots";
     const bk::testing::Ended host = bk::testing::run(launch);
