@@ -156,7 +156,8 @@ void Service::routes() {
     s.set_post_routing_handler(
         [allowedOrigin](const httplib::Request& req, httplib::Response& res) {
             const std::string origin = allowedOrigin(req);
-            if (origin.empty()) return;
+            // A preflight has its headers already.
+            if (origin.empty() || res.has_header("Access-Control-Allow-Origin")) return;
             res.set_header("Access-Control-Allow-Origin", origin);
             res.set_header("Vary", "Origin");
         });

@@ -440,6 +440,9 @@ TEST_F(ScoreServiceEndToEnd, CrossOriginOnlyForTheGivenOrigins) {
         ASSERT_TRUE(preflight);
         EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"),
                   allowed ? origin : "");
+        // Once: a browser refuses a preflight that names the origin twice.
+        EXPECT_EQ(preflight->get_header_value_count("Access-Control-Allow-Origin"),
+                  allowed ? 1u : 0u);
         const auto get = c.http.Get("/v1/boards/pellix", {{"Origin", origin}});
         ASSERT_TRUE(get);
         EXPECT_EQ(get->status, 200);
