@@ -159,6 +159,8 @@ void Service::routes() {
             // A preflight has its headers already.
             if (origin.empty() || res.has_header("Access-Control-Allow-Origin")) return;
             res.set_header("Access-Control-Allow-Origin", origin);
+            // A page's script may read when to send again.
+            res.set_header("Access-Control-Expose-Headers", "Retry-After");
             res.set_header("Vary", "Origin");
         });
     s.set_exception_handler(

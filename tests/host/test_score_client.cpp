@@ -350,4 +350,52 @@ TEST_F(ScoreClientTest, AnExpiringTicketIsRenewedAndANearlyExpiredOneIsNotPlayed
     EXPECT_EQ(bk::sharedGameRandom().state(), 0x330eu);
 }
 
+TEST_F(ScoreClientTest, TheBoardScreensLineReadsBoardsAndSetsTheNameOnce) {
+    auto client = start();
+    readyTickets(*client);
+    std::vector<bk::host::BoardReply> boards;
+    client->fetchBoard("main", bk::host::BoardPeriod::ThisWeek,
+                       [&](const bk::host::BoardReply& r) { boards.push_back(r); });
+    client->fetchBoard("pellix", bk::host::BoardPeriod::AllTime,
+                       [&](const bk::host::BoardReply& r) { boards.push_back(r); });
+    const json row = {{"rank", 1},
+                      {"player", std::string(32, 'a')},
+                      {"name", "Ann"},
+                      {"score", 120},
+                      {"ship", 2}};
+    const ScoreRequest asked =
+        reply("v1/boards/main?period=week&n=10&player=" + std::string(32, 'a'),
+              answer(200, {{"scene", "main"}, {"top", {row}}, {"mine", row}, {"around", {row}}}));
+    EXPECT_EQ(asked.method, "GET");
+    reply("v1/boards/pellix?period=all&n=10&player=" + std::string(32, 'a'), answer(0));
+    EXPECT_TRUE(boards.empty());  // answers come in the pump, never in the call
+    client->pump();
+    ASSERT_EQ(boards.size(), 2u);
+    ASSERT_TRUE(boards[0].ok);
+    EXPECT_EQ(boards[0].period, bk::host::BoardPeriod::ThisWeek);
+    ASSERT_EQ(boards[0].top.size(), 1u);
+    EXPECT_EQ(boards[0].top[0].name, "Ann");
+    EXPECT_EQ(boards[0].top[0].ship, 2);
+    ASSERT_TRUE(boards[0].mine);
+    EXPECT_EQ(boards[0].mine->score, 120);
+    EXPECT_FALSE(boards[1].ok);
+    EXPECT_NE(boards[1].error.find("cannot be reached"), std::string::npos);
+
+    std::vector<bk::host::NameReply> names;
+    auto named = [&](const bk::host::NameReply& r) { names.push_back(r); };
+    client->setName("Ann", named);
+    reply("v1/players/" + std::string(32, 'a') + "/name", answer(200, {{"name", "Ann"}}));
+    client->setName("Bob", named);
+    reply("v1/players/" + std::string(32, 'a') + "/name",
+          answer(409, {{"error", "name-set"}, {"detail", "this player's name is already set"}}));
+    client->pump();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].ok);
+    EXPECT_FALSE(names[1].ok);
+    EXPECT_EQ(names[1].reason, "name-set");
+    EXPECT_EQ(client->playerName(), "Ann");
+    client.reset();
+    EXPECT_EQ(start()->playerName(), "Ann");  // kept with the player
+}
+
 }  // namespace

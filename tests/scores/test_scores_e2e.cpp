@@ -447,6 +447,8 @@ TEST_F(ScoreServiceEndToEnd, CrossOriginOnlyForTheGivenOrigins) {
         ASSERT_TRUE(get);
         EXPECT_EQ(get->status, 200);
         EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), allowed ? origin : "");
+        EXPECT_EQ(get->get_header_value("Access-Control-Expose-Headers"),
+                  allowed ? "Retry-After" : "");
     }
 }
 
