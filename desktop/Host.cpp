@@ -20,6 +20,7 @@
 #include "DesktopServices.h"
 #include "FolderLock.h"
 #include "HostRun.h"
+#include "HttpScoreTransport.h"
 #include "LateAudio.h"
 #include "MessageFile.h"
 #include "MuteSwitch.h"
@@ -29,6 +30,7 @@
 #include "RunOutputs.h"
 #include "SceneFit.h"
 #include "SceneRegistry.h"
+#include "ScoreConfig.h"
 #include "StartupTimes.h"
 #include "TouchScript.h"
 #include "WindowPlace.h"
@@ -351,12 +353,23 @@ void Host::openAudioDevice() {
     }));
 }
 
-// Every run of a scene that keeps a score leaves a record in the data folder.
+// Every run of a scene that keeps a score leaves a record in the data folder; with a score
+// service set, a run played from its ticket is sent there too.
 void Host::recordRuns() {
     runStore_ = std::make_unique<RunStore>(dataDir_);
-    runRecorder_ =
-        std::make_unique<RunRecorder>([this](const RunRecord& record) { runStore_->keep(record); });
-    Director::getInstance().runs().setListener(runRecorder_.get());
+    runRecorder_ = std::make_unique<RunRecorder>([this](const RunRecord& record) {
+        runStore_->keep(record);
+        if (scoreClient_) scoreClient_->runEnded(record);
+    });
+    if (const ScoreConfig config = readScoreConfig(dataDir_); config.configured()) {
+        ScoreClientSetup setup;
+        setup.dataDir = dataDir_;
+        setup.service = config.service;
+        setup.transport = std::make_unique<HttpScoreTransport>();
+        scoreClient_ = std::make_unique<ScoreClient>(std::move(setup));
+    }
+    runListener_ = std::make_unique<TicketedRuns>(*runRecorder_, scoreClient_.get());
+    Director::getInstance().runs().setListener(runListener_.get());
     session_.observe([this](const TouchEvent& event) {
         if (runRecorder_) runRecorder_->observed(event);
     });
@@ -415,6 +428,7 @@ int Host::finish() {
         rc = kExitFailed;
     }
     if (shotFailed_) rc = kExitFailed;
+    finishSubmissions();
     bk::log("host: stopped after frame %ld", frame_);
     shutDown();
     return rc;
@@ -452,6 +466,8 @@ void Host::shutDown() {
     // then what draws, and the log last so the rest can still report.
     app_.reset();
     if (directorMade_) Director::resetInstance();
+    runListener_.reset();
+    scoreClient_.reset();
     runRecorder_.reset();
     folderLock_.reset();  // the settings are saved and closed
     renderer_.reset();
@@ -459,6 +475,21 @@ void Host::shutDown() {
     window_.closeDisplay();
     SDL_Quit();
     debugLog_.close();
+}
+
+// What is in flight at the end gets a few seconds for its answer (a run just ended is sent
+// then); whatever is not answered by then stays in the outbox for the next start.
+void Host::finishSubmissions() {
+    if (!scoreClient_) return;
+    constexpr auto kGrace = std::chrono::seconds(5);
+    const Clock::time_point until = Clock::now() + kGrace;
+    scoreClient_->pump();
+    while (scoreClient_->busy() && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        scoreClient_->pump();
+    }
+    if (scoreClient_->waiting() > 0)
+        bk::log("scores: %zu runs wait in the outbox for the next start", scoreClient_->waiting());
 }
 
 int runHost(const HostOptions& options, const HostSetup& setup) {

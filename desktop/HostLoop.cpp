@@ -67,6 +67,7 @@ void Host::loop() {
     frame_ = 0;
     for (;;) {
         const Clock::time_point start = Clock::now();
+        if (scoreClient_) scoreClient_->pump();  // the service's answers, between frames
         int steps = 1;
         if (!options_.headless) {
             const StepClock::Due due = clock_.frame(windowTime());

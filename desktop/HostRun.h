@@ -25,6 +25,7 @@
 #include "RunOutputs.h"
 #include "RunRecorder.h"
 #include "RunStore.h"
+#include "ScoreClient.h"
 #include "ShotPlan.h"
 #include "StepClock.h"
 #include "StopSignals.h"
@@ -95,6 +96,7 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event);
     void toggleMute();
     void recordRuns();
+    void finishSubmissions();
     Size visibleDesignSize() const;
 
     bool shouldDraw(bool shotDue) const;
@@ -138,8 +140,10 @@ private:
     FrameOverlay overlay_;                    // F3
     std::unique_ptr<Autoplayer> autoplayer_;  // while the bot plays
 
-    std::unique_ptr<RunStore> runStore_;        // the data folder's runs/
-    std::unique_ptr<RunRecorder> runRecorder_;  // the game's runs, as they reach it
+    std::unique_ptr<RunStore> runStore_;         // the data folder's runs/
+    std::unique_ptr<RunRecorder> runRecorder_;   // the game's runs, as they reach it
+    std::unique_ptr<ScoreClient> scoreClient_;   // with a scores.json in the data folder
+    std::unique_ptr<TicketedRuns> runListener_;  // the recorder, a ticket's start before it
     bool directorMade_ = false;
     bool shutDown_ = false;
 };

@@ -14,6 +14,7 @@
 #include "DebugLog.h"
 #include "FolderLock.h"
 #include "PlatformAnswers.h"
+#include "ScoreConfig.h"
 #include "WindowPlace.h"
 #include "shared/ScreenshotShare.h"
 
@@ -100,7 +101,7 @@ std::vector<std::string> dataFolderFileNames() {
             FolderLock::kFileName, window,
             window + ".tmp",       share,
             share + ".partial",    kLinksFile,
-            DebugLog::kFileName};
+            kScoreConfigFile,      DebugLog::kFileName};
 }
 
 Output checkOutput(const std::string& path, OutputKind kind, const bk::Folder& data) {

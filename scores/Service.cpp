@@ -149,8 +149,11 @@ void Service::routes() {
     s.set_post_routing_handler(
         [allowedOrigin](const httplib::Request& req, httplib::Response& res) {
             const std::string origin = allowedOrigin(req);
-            if (origin.empty()) return;
+            // A preflight has its headers already.
+            if (origin.empty() || res.has_header("Access-Control-Allow-Origin")) return;
             res.set_header("Access-Control-Allow-Origin", origin);
+            // A page's script may read when to send again.
+            res.set_header("Access-Control-Expose-Headers", "Retry-After");
             res.set_header("Vary", "Origin");
         });
     s.set_exception_handler(
@@ -233,7 +236,8 @@ void Service::routes() {
                const std::string bits = randomHex(8);
                const std::uint64_t drawn = std::stoull(bits, nullptr, 16);
                t.seed = t.scene == "main" ? (drawn & 0xffffffffULL) : (drawn & 0xffffffffffffULL);
-               if (options_.fixedTicketState) t.seed = *options_.fixedTicketState;
+               if (options_.fixedTicketState && t.scene != "main")
+                   t.seed = *options_.fixedTicketState;
                t.expires = now() + options_.ticketSeconds;
                store_.addTicket(t);
                json j = {{"ticket", t.id}, {"scene", t.scene}, {"expires", t.expires}};
@@ -279,11 +283,14 @@ void Service::routes() {
         const host::RunRecord& record = read.record;
         if (record.scene != ticket->scene)
             return refuse(res, 403, "ticket", "the ticket is for " + ticket->scene);
-        // Side scenes state their generator's start; the main game's seed is only kept for now.
-        if (record.scene != "main" && record.random != ticket->seed)
-            return refuse(
-                res, 403, "ticket",
-                "the run did not start from the ticket's state " + hexState(ticket->seed));
+        // A side scene starts from the ticket's generator state, the main game from the state
+        // its seed gives (as srand48 seeds).
+        const std::uint64_t start = record.scene == "main"
+                                        ? ((ticket->seed & 0xffffffffULL) << 16) | 0x330eULL
+                                        : ticket->seed;
+        if (record.random != start)
+            return refuse(res, 403, "ticket",
+                          "the run did not start from the ticket's state " + hexState(start));
 
         std::optional<std::future<Replay>> queued = verifier_.submit(text);
         if (!queued) {

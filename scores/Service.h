@@ -20,8 +20,8 @@ namespace bk::scores {
 struct ServiceOptions {
     std::vector<std::string> origins;  // CORS is answered for these only
     std::int64_t ticketSeconds = 2 * 60 * 60;
-    // Every ticket carries this state (tests only: the hosts cannot start a side scene from a
-    // ticket's state yet).
+    // Every side scene's ticket carries this state (tests only: a record made once is
+    // submitted with many tickets).
     std::optional<std::uint64_t> fixedTicketState;
     double addressPerMinute = 600, addressBurst = 120;
     double playerPerMinute = 30, playerBurst = 20;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "FetchScoreTransport.h"
 #include "GameScenes.h"
 #include "HostKeys.h"
 #include "MessageLog.h"
@@ -21,6 +22,8 @@
 #include "SceneFit.h"
 #include "SceneRegistry.h"
 #include "SceneSwitch.h"
+#include "ScoreClient.h"
+#include "ScoreConfig.h"
 #include "StepClock.h"
 #include "WebOptions.h"
 #include "WebPage.h"
@@ -42,7 +45,8 @@ namespace {
 
 constexpr const char* kContentDir = "/content/";
 constexpr const char* kDataDir = "/data";
-constexpr const char* kLinksDir = "/links";  // the page puts the site's links.json there
+// The page puts the site's links.json and scores.json there.
+constexpr const char* kLinksDir = "/links";
 
 using host::Lifecycle;
 
@@ -79,6 +83,8 @@ private:
     std::string dataDir_;  // empty: this visit's settings and runs stay in memory
     std::unique_ptr<host::RunStore> runStore_;
     std::unique_ptr<host::RunRecorder> runRecorder_;
+    std::unique_ptr<host::ScoreClient> scoreClient_;  // with a scores.json beside the page
+    std::unique_ptr<host::TicketedRuns> runListener_;
     SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
                                  bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
                                  if (app_->switchToScene(name)) session_->sceneStarted(name);
@@ -133,8 +139,20 @@ void WebHost::recordRuns() {
     runStore_ = std::make_unique<host::RunStore>(dataDir_);
     runRecorder_ = std::make_unique<host::RunRecorder>([this](const host::RunRecord& record) {
         if (runStore_->keep(record)) keepStorage();
+        if (scoreClient_) scoreClient_->runEnded(record);
     });
-    Director::getInstance().runs().setListener(runRecorder_.get());
+    // With a score service, a run played from its ticket is sent there, through an outbox in
+    // the page's storage.
+    if (const host::ScoreConfig config = host::readScoreConfig(kLinksDir); config.configured()) {
+        host::ScoreClientSetup setup;
+        setup.dataDir = dataDir_;
+        setup.service = config.service;
+        setup.transport = std::make_unique<FetchScoreTransport>();
+        setup.saved = keepStorage;
+        scoreClient_ = std::make_unique<host::ScoreClient>(std::move(setup));
+    }
+    runListener_ = std::make_unique<host::TicketedRuns>(*runRecorder_, scoreClient_.get());
+    Director::getInstance().runs().setListener(runListener_.get());
     session_->observe([this](const host::TouchEvent& event) {
         if (runRecorder_) runRecorder_->observed(event);
     });
@@ -181,6 +199,7 @@ void WebHost::setUpDirector(const WebOptions& options) {
 
 // The canvas keeps its picture through a frame with no step due.
 void WebHost::frame() {
+    if (scoreClient_) scoreClient_->pump();  // the service's answers, between frames
     const host::StepClock::Due due = clock_.frame(nowSeconds());
     if (due.dropped > 0)
         bk::log("web: frame %ld: %d steps behind the clock; the game slows for them", frame_,

@@ -301,7 +301,7 @@ def main():
         for made in pool.map(twins, compressible):
             keep.update(path.name for path in made)
     for path in site.iterdir():
-        if path.is_file() and path.name not in keep and path.name != "links.json":
+        if path.is_file() and path.name not in keep and path.name not in ("links.json", "scores.json"):
             path.unlink()
     bench_page(args.page, site)
     total = sum(p["bytes"] for p in packages)

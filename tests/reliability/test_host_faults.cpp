@@ -286,6 +286,7 @@ TEST(Reliability, AnOutputNeverNamesAFileOfTheDataFolder) {
         {{"--messages", dir / "data/../data/brakkel.lock"}, "brakkel.lock"},
         {{"--log", data + "/settings.json.tmp"}, "settings.json.tmp"},
         {{"--shot", "3:" + data + "/share.jpg"}, "share.jpg"},
+        {{"--record", data + "/scores.json"}, "scores.json"},
         {{"--log", dir / "link.txt"}, "settings.json"},
         {{"--shot", "-1:" + dir / "to-data/settings.json"}, "settings.json"},
         {{"--log", dir / "tmp-link"}, "settings.json.tmp"},

@@ -32,14 +32,17 @@ using nlohmann::json;
 // pellix's generator state as the host starts it today; tickets are made to carry it.
 constexpr const char* kHostState = "330e";
 
-// A run of `scene`: the bot plays, then a finger down the middle ends it at `takeOver`.
-std::string play(const TempDir& dir, int takeOver, const std::string& scene = "pellix") {
-    const std::string name = scene + "-" + std::to_string(takeOver);
+// A run of `scene`: the bot plays, then a finger down the middle ends it at `takeOver` (the
+// main game's ship sails on a while with some seeds).
+std::string play(const TempDir& dir, int takeOver, const std::string& scene = "pellix",
+                 std::uint32_t seed = 3) {
+    const std::string name = scene + "-" + std::to_string(takeOver) + "-" + std::to_string(seed);
     writeFile(dir / (name + ".txt"), std::to_string(takeOver) + " down 0 160 100\n");
     const std::string data = dir / (name + "-data");
     bk::testing::Launch launch = bk::testing::hostLaunch(
-        {"--headless", "--autoplay", "--seed", "3", "--scene", scene, "--size", "320x480",
-         "--frames", "1200", "--input", dir / (name + ".txt"), "--data", data},
+        {"--headless", "--autoplay", "--seed", std::to_string(seed), "--scene", scene, "--size",
+         "320x480", "--frames", scene == "main" ? "4000" : "1200", "--input", dir / (name + ".txt"),
+         "--data", data},
         dir / (name + ".out"));
     launch.env["BRAKKEL_DRAW"] = "shots";
     const bk::testing::Ended host = bk::testing::run(launch);
@@ -227,15 +230,24 @@ TEST_F(ScoreServiceEndToEnd, ATicketedRunIsReplayedCountedAndOnTheBoard) {
     }
     EXPECT_TRUE(board(c, "?player=" + ann.id)["top"][0].count("ship") == 0);
 
-    // A main-game run counts too; its rows show the ship it sailed.
-    ASSERT_EQ(fieldOf(*main_, "scene"), "main");
-    const Reply mainRun = submit(c, ann, newTicket(c, ann, "main"), *main_);
+    // A main-game run played from its ticket's seed counts too; its rows show the ship it
+    // sailed. One seeded otherwise is not the ticket's run.
+    const Reply mainTicket = c.send("POST", "/v1/tickets", R"({"scene":"main"})", ann.auth());
+    ASSERT_EQ(mainTicket.status, 201) << mainTicket.body;
+    const std::uint32_t seed = mainTicket.body["seed"].get<std::uint32_t>();
+    const std::string mainRecord = play(dir_, 600, "main", seed);
+    ASSERT_EQ(fieldOf(mainRecord, "scene"), "main");
+    ASSERT_NE(seed, 3u);
+    const Reply otherSeed = submit(c, ann, mainTicket.body["ticket"], *main_);
+    EXPECT_EQ(otherSeed.status, 403) << otherSeed.body;
+    EXPECT_EQ(field(otherSeed.body, "reason"), "ticket");
+    const Reply mainRun = submit(c, ann, mainTicket.body["ticket"], mainRecord);
     ASSERT_EQ(mainRun.status, 200) << mainRun.body;
     const Reply mainBoard = c.send("GET", "/v1/boards/main");
     ASSERT_EQ(mainBoard.status, 200);
     ASSERT_EQ(mainBoard.body["top"].size(), 1u) << mainBoard.body;
     EXPECT_EQ(mainBoard.body["top"][0]["ship"], 0);
-    EXPECT_EQ(mainBoard.body["top"][0]["score"], std::stoi(fieldOf(*main_, "score")));
+    EXPECT_EQ(mainBoard.body["top"][0]["score"], std::stoi(fieldOf(mainRecord, "score")));
 }
 
 TEST_F(ScoreServiceEndToEnd, RefusedRunsSayWhyAndStoreNothing) {
@@ -428,10 +440,15 @@ TEST_F(ScoreServiceEndToEnd, CrossOriginOnlyForTheGivenOrigins) {
         ASSERT_TRUE(preflight);
         EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"),
                   allowed ? origin : "");
+        // Once: a browser refuses a preflight that names the origin twice.
+        EXPECT_EQ(preflight->get_header_value_count("Access-Control-Allow-Origin"),
+                  allowed ? 1u : 0u);
         const auto get = c.http.Get("/v1/boards/pellix", {{"Origin", origin}});
         ASSERT_TRUE(get);
         EXPECT_EQ(get->status, 200);
         EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), allowed ? origin : "");
+        EXPECT_EQ(get->get_header_value("Access-Control-Expose-Headers"),
+                  allowed ? "Retry-After" : "");
     }
 }
 
