@@ -12,7 +12,7 @@ namespace bk::host {
 namespace {
 
 constexpr float kWidth = 320;
-constexpr Color4B kShade{11, 29, 51, 240};
+constexpr Color4B kShade{11, 29, 51, 250};
 constexpr Color4B kMineStrip{255, 214, 64, 40};
 constexpr Color4B kFieldColour{28, 52, 84, 255};
 constexpr Color4B kTabMarkColour{255, 214, 64, 255};
@@ -55,6 +55,15 @@ int periodIndex(BoardPeriod period) {
 
 const char* periodName(BoardPeriod period) {
     return period == BoardPeriod::AllTime ? "all time" : "this week";
+}
+
+// A text of the strings table with its one "%s" put in by hand: the format comes from a content
+// file, so it never reaches printf.
+std::string filled(const std::string& format, const std::string& value) {
+    std::string text = format;
+    const auto at = text.find("%s");
+    if (at == std::string::npos) return text + " " + value;
+    return text.replace(at, 2, value);
 }
 
 // A label no wider than `width`: cut at a code point, with two dots to say so.
@@ -191,16 +200,18 @@ ServiceBoard::State ServiceBoard::state() const {
 ServiceBoard::Line ServiceBoard::lineOf(const ServiceBoardRow& row) const {
     Line line;
     line.rank = std::to_string(row.rank);
-    line.name = row.name.empty() ? text("Unnamed player") : row.name;
-    if (row.ship >= 0 && setup_.shipName) line.ship = setup_.shipName(row.ship);
-    line.score = std::to_string(row.score);
     const std::string me = setup_.link ? setup_.link->playerId() : std::string();
     line.mine = !me.empty() && row.player == me;
+    line.name = !row.name.empty() ? row.name : text(line.mine ? "You" : "Unnamed player");
+    if (row.ship >= 0 && setup_.shipName) line.ship = setup_.shipName(row.ship);
+    line.score = std::to_string(row.score);
     return line;
 }
 
 float ServiceBoard::tableBottom() const {
-    return offersName() || entering_ || !message_.empty() ? kNameRoom : kNoNameRoom;
+    return (offersName() && state() != State::Local) || entering_ || !message_.empty()
+               ? kNameRoom
+               : kNoNameRoom;
 }
 
 void ServiceBoard::refresh() {
@@ -210,7 +221,7 @@ void ServiceBoard::refresh() {
     if (now == State::Loading) {
         status_ = text("Loading...");
     } else if (now == State::Local) {
-        status_ = text("The score service could not be reached");
+        status_ = text("Could not reach the score service: this device's runs");
         for (const BoardRow& row : setup_.localRows) {
             Line line;
             line.rank = std::to_string(row.rank);
@@ -269,7 +280,8 @@ void ServiceBoard::refresh() {
     layTable();
 
     // The name.
-    setName_->setVisible(offersName() && !entering_);
+    // With no board from the service, a name could not be set either.
+    setName_->setVisible(offersName() && !entering_ && now != State::Local);
     fieldBox_->setVisible(entering_);
     nameOk_->setVisible(entering_);
     nameOk_->setEnabled(!sending_);
@@ -278,7 +290,11 @@ void ServiceBoard::refresh() {
         fieldLabel_->setString(shown);
         fitWidth(*fieldLabel_, shown, kField.size.width - 12);
     }
-    if (messageLabel_) messageLabel_->setString(message_);
+    if (messageLabel_) {
+        const bool hint = entering_ && message_.empty();
+        messageLabel_->setString(hint ? text("Letters, digits and spaces, up to 16") : message_);
+        messageLabel_->setColor(refused_ ? kRefusedColour : kDimColour);
+    }
 }
 
 void ServiceBoard::layTable() {
@@ -331,6 +347,7 @@ void ServiceBoard::takeKeyboard(bool on) {
 void ServiceBoard::startEntry() {
     if (entering_ || !offersName()) return;
     entering_ = true;
+    refused_ = false;
     message_.clear();
     field_.clear();
     bk::log("host: the name field is open");
@@ -342,6 +359,7 @@ void ServiceBoard::cancelEntry() {
     if (!entering_) return;
     entering_ = false;
     sending_ = false;
+    refused_ = false;
     message_.clear();
     field_.clear();
     bk::log("host: the name field is closed");
@@ -355,10 +373,12 @@ void ServiceBoard::submitEntry() {
     const NameProblem problem = nameProblem(name);
     if (problem != NameProblem::None) {
         message_ = text(nameProblemText(problem));
+        refused_ = true;
         refresh();
         return;
     }
     sending_ = true;
+    refused_ = false;
     message_ = text("Sending...");
     refresh();
     const Handle<ServiceBoard> self(this);
@@ -381,14 +401,16 @@ void ServiceBoard::answered(const NameReply& reply, const std::string& name) {
         if (entering_) takeKeyboard(false);
         entering_ = false;
         field_.clear();
+        refused_ = false;
         message_ =
-            reply.ok ? text("Your name is set") + ": " + name : text("The name was set before");
+            reply.ok ? filled(text("Your name is set: %s"), name) : text("The name was set before");
         // The rows show the name from the service's next answer.
         for (Fetched& slot : fetched_) slot = Fetched{};
         fetch(period_);
     } else {
         const std::string detail = reply.detail.empty() ? reply.reason : reply.detail;
-        message_ = text("The name was not taken") + ": " + detail;
+        refused_ = true;
+        message_ = filled(text("The name was not taken: %s"), detail);
     }
     refresh();
 }

@@ -115,6 +115,7 @@ private:
     std::vector<Line> lines_;
     std::string status_;
     bool entering_ = false, sending_ = false, named_ = false;
+    bool refused_ = false;  // the message says why a name was not taken
     NameField field_;
     std::string message_;
 

@@ -231,7 +231,7 @@ TEST(ServiceBoard, FallsBackToTheRunsKeptHereWhenTheServiceFails) {
     failed.error = "cannot connect to scores.example";
     b.link.answerBoard(failed);
     EXPECT_EQ(board->state(), ServiceBoard::State::Local);
-    EXPECT_EQ(board->statusLine(), "The score service could not be reached");
+    EXPECT_EQ(board->statusLine(), "Could not reach the score service: this device's runs");
     EXPECT_EQ(shown(*board), (std::vector<std::string>{"1 newest  90 *", "2   70"}));
 
     board->showPeriod(BoardPeriod::ThisWeek);
