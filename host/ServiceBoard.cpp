@@ -166,18 +166,18 @@ void ServiceBoard::start() {
 
 void ServiceBoard::fetch(BoardPeriod period) {
     Fetched& slot = fetched_[periodIndex(period)];
-    if (slot.asked || !setup_.link) return;
-    slot.asked = true;
+    if (slot.ask != 0 || !setup_.link) return;
+    const int ask = slot.ask = ++asks_;
     const Handle<ServiceBoard> self(this);
     const std::string scene = setup_.scene;
-    setup_.link->fetchBoard(scene, period, [self, period, scene](const BoardReply& reply) {
+    setup_.link->fetchBoard(scene, period, [self, period, scene, ask](const BoardReply& reply) {
         if (!reply.ok)
             bk::log("host: the %s board of %s from the score service: %s", periodName(period),
                     scene.c_str(), reply.error.c_str());
         ServiceBoard* board = self.get();
         if (!board) return;  // closed while it was asked
         Fetched& answered = board->fetched_[periodIndex(period)];
-        if (!answered.asked) return;  // asked again since (the name was set)
+        if (answered.ask != ask) return;  // asked again since (the name was set)
         answered.reply = reply;
         if (board->period_ == period) board->refresh();
     });

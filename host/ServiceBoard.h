@@ -91,7 +91,7 @@ public:
 
 private:
     struct Fetched {
-        bool asked = false;
+        int ask = 0;  // of the latest question; 0: not asked
         std::optional<BoardReply> reply;
     };
     std::string text(const std::string& english) const;
@@ -112,6 +112,7 @@ private:
     Size visible_;
     BoardPeriod period_ = BoardPeriod::AllTime;
     Fetched fetched_[2];
+    int asks_ = 0;
     std::vector<Line> lines_;
     std::string status_;
     bool entering_ = false, sending_ = false, named_ = false;

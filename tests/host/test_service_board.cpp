@@ -312,6 +312,21 @@ TEST(ServiceBoard, SetsTheNameOnceAndShowsWhyOneIsRefused) {
     EXPECT_FALSE(other.board()->offersName());
     EXPECT_FALSE(other.board()->entering());
 
+    // An answer to a question asked before the name was set does not show after it.
+    Board stale;
+    stale.link.answerBoard(topTen());
+    stale.board()->showPeriod(BoardPeriod::ThisWeek);
+    stale.board()->startEntry();
+    stale.session->textEntered("Ada", WindowSession::TextStep::Submit);
+    stale.link.answerName({true, "", ""});
+    ASSERT_EQ(stale.link.boards.size(), 2u);
+    stale.link.answerBoard(topTen());  // the week's, asked before
+    EXPECT_EQ(stale.board()->state(), ServiceBoard::State::Loading);
+    BoardReply withName = topTen();
+    withName.top[0] = row(1, "me", "Ada", 1000, 0);
+    stale.link.answerBoard(withName);
+    EXPECT_EQ(shown(*stale.board())[0], "1 Ada Ship0 1000 *");
+
     // A player with a name is offered nothing.
     Board named;
     named.link.name = "Ada";
