@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ScoreLink.h"
 #include "TouchScript.h"
 #include "bk/Application.h"
 
@@ -53,6 +54,10 @@ struct HostSetup {
     std::function<bool(const std::string& scene)> switchScene;
     // The game's text for an English one, for the host's own screens (the games picker).
     std::function<std::string(const std::string& english)> localize;
+    // The main game's ship by its index, for the score service's board.
+    std::function<std::string(int ship)> shipName;
+    // The line to the score service (outlives the run); null: Rank shows the runs kept here.
+    ScoreLink* scoreLink = nullptr;
 };
 
 // Runs the whole process's life after the command line was parsed; returns the exit code.

@@ -71,6 +71,17 @@ WindowSession::Setup Host::sessionSetup() {
     setup.keptRuns = [this] {
         return runStore_ ? runStore_->entries() : std::vector<RunStore::Entry>{};
     };
+    setup.scoreLink = setup_.scoreLink;
+    setup.shipName = setup_.shipName;
+    // SDL's text input, with the input method's window by the field.
+    setup.textInput = [](bool on, SDL_Rect field) {
+        if (on) {
+            SDL_SetTextInputRect(&field);
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    };
     setup.touched = [this](const PointerTouch& touch) {
         deliver(touchEventOf(touchPhaseOf(touch.kind), touch.id, touch.at),
                 Lifecycle::Cause::Window);

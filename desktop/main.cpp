@@ -73,6 +73,12 @@ int main(int argc, char** argv) {
     setup.localize = [](const std::string& english) {
         return ZefHelper::getInstance()->localizedString(english);
     };
+    setup.shipName = [](int ship) {
+        const auto ships = ZefHelper::getInstance()->getAllShipInfos();
+        return ship >= 0 && ship < static_cast<int>(ships.size())
+                   ? ships[static_cast<std::size_t>(ship)].name
+                   : std::string();
+    };
     game::setColourMarksForRun(parsed.options->colourMarks);
 #endif
     if (!parsed.options->verifyFile.empty()) return bk::host::verifyRun(*parsed.options, setup);

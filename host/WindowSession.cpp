@@ -60,6 +60,9 @@ void WindowSession::tell(TouchEvent event) const {
 }
 
 bool WindowSession::handle(const SDL_Event& event, SDL_Window* window) {
+    // A field with the keyboard takes every key: Escape there closes it and pauses nothing.
+    if (ServiceBoard* board = serviceBoard_.get())
+        if (board->entering() && board->takeEvent(event)) return true;
     if (lifecycle_.pausedByKey() && PointerTouches::isPress(event)) {
         togglePause();  // the tap that ends the pause is not the game's
         return true;
@@ -74,6 +77,7 @@ PointerTouches::View WindowSession::pointerView(SDL_Window* window) const {
 
 void WindowSession::follow(Renderer& renderer) {
     int w = 0, h = 0;
+    window_ = renderer.window();
     SDL_GetWindowSizeInPixels(renderer.window(), &w, &h);
     sceneFit_.follow({static_cast<float>(w), static_cast<float>(h)}, Director::getInstance(),
                      renderer);
@@ -121,9 +125,15 @@ void WindowSession::answerThrough(MessageLog& log, std::optional<PlatformAnswers
             openGamesPicker();
             return;
         }
-        if (message.name == kRankMessage && !rankLinked && setup_.keptRuns) {
-            openRunBoard();
-            return;
+        if (message.name == kRankMessage && !rankLinked) {
+            if (setup_.scoreLink && setup_.scoreLink->configured()) {
+                openServiceBoard();
+                return;
+            }
+            if (setup_.keptRuns) {
+                openRunBoard();
+                return;
+            }
         }
         if (others) others(message);
     });
@@ -186,27 +196,106 @@ void WindowSession::showPicker(std::optional<AddressStep> step) {
     if (step && setup_.addressFollows) setup_.addressFollows(kGamesPickerScreen, *step);
 }
 
+std::string WindowSession::boardScene() const {
+    return sceneShown_.empty() ? kMainGameScene : sceneShown_;
+}
+
+std::string WindowSession::boardTitle(const std::string& scene) const {
+    for (const ArcadeScene& arcade : arcadeScenes())
+        if (scene == arcade.name) return arcade.title;
+    return scene == kMainGameScene ? "Brakkel" : scene;
+}
+
+namespace {
+// Both boards go the same way.
+std::function<void()> closeBoard(const std::string& logName, const char* which) {
+    return [logName, which] {
+        bk::log("%s: the %s closed", logName.c_str(), which);
+        if (Scene* shown = Director::getInstance().getRunningScene())
+            if (Node* up = shown->getChildByTag(kRunBoardTag)) up->removeFromParent();
+    };
+}
+}  // namespace
+
 void WindowSession::openRunBoard() {
     Scene* running = Director::getInstance().getRunningScene();
     if (!running) return;
     if (running->getChildByTag(kRunBoardTag)) return;  // already up
-    const std::string scene = sceneShown_.empty() ? kMainGameScene : sceneShown_;
+    const std::string scene = boardScene();
     BoardSetup board;
     board.language = setup_.language;
     board.localize = setup_.localize;
-    board.title = scene == kMainGameScene ? "Brakkel" : scene;
-    for (const ArcadeScene& arcade : arcadeScenes())
-        if (scene == arcade.name) board.title = arcade.title;
+    board.title = boardTitle(scene);
     board.rows = boardRows(setup_.keptRuns(), scene);
-    const std::string logName = setup_.logName;
-    board.close = [logName] {
-        bk::log("%s: the run board closed", logName.c_str());
-        if (Scene* shown = Director::getInstance().getRunningScene())
-            if (Node* up = shown->getChildByTag(kRunBoardTag)) up->removeFromParent();
-    };
+    board.close = closeBoard(setup_.logName, "run board");
     bk::log("%s: the run board of %s (%zu runs)", setup_.logName.c_str(), scene.c_str(),
             board.rows.size());
     running->addChild(makeRunBoard(std::move(board)), kRunBoardZ, kRunBoardTag);
+}
+
+void WindowSession::openServiceBoard() {
+    Scene* running = Director::getInstance().getRunningScene();
+    if (!running || !setup_.scoreLink) return;
+    if (running->getChildByTag(kRunBoardTag)) return;  // already up
+    const std::string scene = boardScene();
+    ServiceBoardSetup board;
+    board.language = setup_.language;
+    board.localize = setup_.localize;
+    board.link = setup_.scoreLink;
+    board.scene = scene;
+    board.title = boardTitle(scene);
+    if (setup_.keptRuns) board.localRows = boardRows(setup_.keptRuns(), scene);
+    if (scene == kMainGameScene) board.shipName = setup_.shipName;
+    board.close = closeBoard(setup_.logName, "service board");
+    board.textInput = [this](bool on, Rect field) { keyboardToField(on, field); };
+    bk::log("%s: the service board of %s", setup_.logName.c_str(), scene.c_str());
+    Ref<ServiceBoard> made = makeServiceBoard(std::move(board));
+    serviceBoard_ = made;
+    running->addChild(made, kRunBoardZ, kRunBoardTag);
+}
+
+bool WindowSession::textEntryActive() const {
+    const ServiceBoard* board = serviceBoard_.get();
+    return board && board->entering();
+}
+
+void WindowSession::textEntered(const std::string& text, TextStep step) {
+    ServiceBoard* board = serviceBoard_.get();
+    if (!board || !board->entering()) return;
+    board->entryText(text);
+    if (step == TextStep::Submit) board->submitEntry();
+    if (step == TextStep::Cancel) board->cancelEntry();
+}
+
+// The field's design rectangle as the window's coordinates (origin top-left), where the input
+// method puts its window and the page its text box.
+void WindowSession::keyboardToField(bool on, Rect field) {
+    if (!setup_.textInput) return;
+    SDL_Rect at{0, 0, 0, 0};
+    const Size layout = sceneFit_.layout();
+    const float designWidth = Director::getInstance().getDesignResolutionSize().width;
+    if (layout.width > 0 && designWidth > 0) {
+        const FrameFit& fit = sceneFit_.fit();
+        const float s = fit.scale * layout.width / designWidth;
+        float px = 1, py = 1;  // window pixels to its coordinates
+        if (window_) {
+            int w = 0, h = 0, pw = 0, ph = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+            if (w > 0 && h > 0) {
+                px = static_cast<float>(pw) / static_cast<float>(w);
+                py = static_cast<float>(ph) / static_cast<float>(h);
+            }
+        }
+        const float left = fit.x + field.origin.x * s;
+        const float top =
+            fit.y + layout.height * fit.scale - (field.origin.y + field.size.height) * s;
+        at = {static_cast<int>(left / px), static_cast<int>(top / py),
+              static_cast<int>(field.size.width * s / px),
+              static_cast<int>(field.size.height * s / py)};
+    }
+    bk::log("%s: text input %s", setup_.logName.c_str(), on ? "on" : "off");
+    setup_.textInput(on, at);
 }
 
 void WindowSession::goBack() {

@@ -35,6 +35,8 @@
 #include "PointerTouches.h"
 #include "RunStore.h"
 #include "SceneFit.h"
+#include "ScoreLink.h"
+#include "ServiceBoard.h"
 #include "TouchScript.h"
 #include "bk/Geometry.h"
 
@@ -81,6 +83,13 @@ public:
         // The run records kept on this device, for the board the Rank button opens while no
         // score service is set; unset, the button's note says it is not available.
         std::function<std::vector<RunStore::Entry>()> keptRuns;
+        // The line to the score service; null, or not configured: Rank shows the kept runs.
+        ScoreLink* scoreLink = nullptr;
+        // The main game's ship by its index, as the service's board shows it.
+        std::function<std::string(int ship)> shipName;
+        // The board's name field takes the keyboard (on) or gives it back: the host's text input
+        // (SDL's, the page's text box), `field` in the window's coordinates as SDL's are.
+        std::function<void(bool on, SDL_Rect field)> textInput;
     };
     // Called with each event as it reached the game, its step in `frame`: a touch as it was
     // queued to the director, `background` or `foreground` as the app went away or came back
@@ -132,6 +141,15 @@ public:
     void openGamesPicker();
     // The board of the player's own best runs of the running scene, over it.
     void openRunBoard();
+    // The score service's board of the running scene, over it.
+    void openServiceBoard();
+    // Whether a field of the host's screens has the keyboard: every key and text event is
+    // then the field's, and none reaches the game.
+    bool textEntryActive() const;
+    // The page's text box, which stands in for SDL's text input there: the text it holds now,
+    // and whether Enter (Submit) or Escape (Cancel) ended it.
+    enum class TextStep { Edit, Submit, Cancel };
+    void textEntered(const std::string& text, TextStep step);
     // From an arcade scene or the picker back to the main game, at its title.
     void goBack();
     // Whether the player can go back now (an arcade scene or the picker, not paused): Escape
@@ -148,6 +166,9 @@ private:
     bool backControlTook(TouchPhase phase, int id, Vec2 at);
     void drawLayers(Renderer& renderer, Size visible);
     void startScene(const std::string& scene, std::optional<AddressStep> step);
+    std::string boardScene() const;
+    std::string boardTitle(const std::string& scene) const;
+    void keyboardToField(bool on, Rect field);
     void showPicker(std::optional<AddressStep> step);
     Size touchArea() const;
 
@@ -160,7 +181,9 @@ private:
     PausedFrame pausedFrame_;
     BackControl back_;
     std::string sceneShown_;
-    Size drawn_;  // the visible design points of the last frame drawn
+    Size drawn_;                    // the visible design points of the last frame drawn
+    SDL_Window* window_ = nullptr;  // the one followed
+    Handle<ServiceBoard> serviceBoard_;
 };
 
 }  // namespace bk::host

@@ -66,6 +66,9 @@ public:
     void followAddress(const std::string& scene) {
         if (session_) session_->followAddress(scene);
     }
+    void nameText(const std::string& text, host::WindowSession::TextStep step) {
+        if (session_) session_->textEntered(text, step);
+    }
 
 private:
     void setUpDirector(const WebOptions& options);
@@ -106,6 +109,17 @@ bool WebHost::start(const WebOptions& options) {
     // Rank shows the player's own board of the runs kept in the page's storage.
     setup.keptRuns = [this] {
         return runStore_ ? runStore_->entries() : std::vector<host::RunStore::Entry>{};
+    };
+    setup.shipName = [](int ship) {
+        const auto ships = ZefHelper::getInstance()->getAllShipInfos();
+        return ship >= 0 && ship < static_cast<int>(ships.size())
+                   ? ships[static_cast<std::size_t>(ship)].name
+                   : std::string();
+    };
+    // The board's name field is the page's own text box over the canvas, where the phone's
+    // keyboard and input method work; the window's coordinates are the canvas's CSS pixels.
+    setup.textInput = [](bool on, SDL_Rect field) {
+        showTextBox(on, field.x, field.y, field.w, field.h);
     };
     setup.addressFollows = [](const std::string& scene, host::AddressStep step) {
         followInAddress(scene, step == host::AddressStep::Push      ? "push"
@@ -317,6 +331,15 @@ EMSCRIPTEN_KEEPALIVE void brakkel_switch_scene(const char* name) {
 // The browser's Back or Forward moved the address: the scene (or the picker) it names.
 EMSCRIPTEN_KEEPALIVE void brakkel_follow_address(const char* scene) {
     if (bk::web::theHost && scene) bk::web::theHost->followAddress(scene);
+}
+// The page's text box for the board's name field: its whole text now, and whether Enter (1) or
+// Escape (2) ended it (0: still typing).
+EMSCRIPTEN_KEEPALIVE void brakkel_name_text(const char* text, int step) {
+    if (!bk::web::theHost || !text) return;
+    using Step = bk::host::WindowSession::TextStep;
+    bk::web::theHost->nameText(text, step == 1   ? Step::Submit
+                                     : step == 2 ? Step::Cancel
+                                                 : Step::Edit);
 }
 // The text of the newest run record kept in the page's storage ("" when there is none), for
 // the page's tests to check on another build.

@@ -50,6 +50,10 @@ EM_JS(void, bk_page_playing, (int playing), {
     var page = Module["brakkel"];
     if (page && page.playing) page.playing(!!playing);
 });
+EM_JS(void, bk_text_box, (int on, int x, int y, int w, int h), {
+    var page = Module["brakkel"];
+    if (page && page.textBox) page.textBox(!!on, x, y, w, h);
+});
 // clang-format on
 
 namespace bk::web {
@@ -107,6 +111,10 @@ void pageFailed() {
 
 void pagePlaying(bool playing) {
     bk_page_playing(playing ? 1 : 0);
+}
+
+void showTextBox(bool on, int x, int y, int width, int height) {
+    bk_text_box(on ? 1 : 0, x, y, width, height);
 }
 
 }  // namespace bk::web

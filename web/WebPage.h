@@ -35,5 +35,9 @@ void pageFailed();
 // The scene plays again, or stopped for a pause or a hidden page: the page keeps the screen on
 // only while it plays.
 void pagePlaying(bool playing);
+// The page's text box over the canvas at `field` (CSS pixels from the canvas's top-left),
+// focused, so the phone's keyboard and input method come up (on); hidden again (off). Its text
+// comes back through brakkel_name_text.
+void showTextBox(bool on, int x, int y, int width, int height);
 
 }  // namespace bk::web

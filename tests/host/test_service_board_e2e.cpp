@@ -1,0 +1,129 @@
+// End to end in this process: the host runs the game headless with a score link, the bot plays
+// to the game-over panel, Rank opens the service's board over it and Back leads back to the
+// panel. The link answers at once.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "CommandLine.h"
+#include "Host.h"
+#include "ScoreLink.h"
+#include "autoplay/Autoplay.h"
+#include "shared/ZefHelper.h"
+#include "support/files_test_util.h"
+
+namespace {
+
+using bk::testing::readFile;
+using bk::testing::TempDir;
+using bk::testing::writeFile;
+
+class Bot : public bk::host::Autoplayer {
+public:
+    std::vector<bk::host::TouchEvent> frame() override { return events(player_.frame()); }
+    std::vector<bk::host::TouchEvent> letGo() override { return events(player_.letGo()); }
+
+private:
+    static std::vector<bk::host::TouchEvent> events(
+        const std::vector<autoplay::TouchOut>& touches) {
+        std::vector<bk::host::TouchEvent> out;
+        for (const autoplay::TouchOut& t : touches)
+            out.push_back(bk::host::touchEventOf(t.phase, t.id, t.at));
+        return out;
+    }
+    autoplay::Player player_;
+};
+
+class AnsweringLink : public bk::host::ScoreLink {
+public:
+    bool configured() const override { return true; }
+    std::string playerId() const override { return "me"; }
+    std::string playerName() const override { return ""; }
+    void fetchBoard(const std::string& scene, bk::host::BoardPeriod period,
+                    std::function<void(const bk::host::BoardReply&)> done) override {
+        ++asked;
+        bk::host::BoardReply reply;
+        reply.ok = true;
+        reply.scene = scene;
+        reply.period = period;
+        for (int i = 0; i < 10; ++i)
+            reply.top.push_back({i + 1, "p" + std::to_string(i),
+                                 i == 4 ? "" : "Player" + std::to_string(i + 1), 5000 - 300 * i,
+                                 i % 10});
+        reply.mine = bk::host::ServiceBoardRow{31, "me", "", 412, 0};
+        reply.around = {{30, "q", "Rin", 420, 3}, *reply.mine, {32, "r", "Kai", 400, 1}};
+        done(reply);
+    }
+    void setName(const std::string&,
+                 std::function<void(const bk::host::NameReply&)> done) override {
+        done({false, "bad-name", "not in this test"});
+    }
+    int asked = 0;
+};
+
+// The bot plays to frame 600, the player's finger ends the run; the game-over panel is up by
+// frame 1100. Rank sits at (160, 67) of a 320 x 480 screen and the board's Back at (160, 26).
+constexpr const char* kScript =
+    "600 down 0 160 100\n1100 up 0 160 100\n"
+    "1150 down 0 160 67\n1151 up 0 160 67\n1250 down 0 160 26\n1251 up 0 160 26\n"
+    "1300 down 0 160 67\n1301 up 0 160 67\n1350 down 0 160 26\n1351 up 0 160 26\n";
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(ServiceBoardEndToEnd, RankOpensTheServicesBoardOverThePanelAndBackReturnsToIt) {
+    TempDir dir;
+    writeFile(dir / "rank.txt", kScript);
+    const std::vector<std::string> args = {"brakkel",
+                                           "--headless",
+                                           "--autoplay",
+                                           "--seed",
+                                           "3",
+                                           "--scene",
+                                           "main",
+                                           "--size",
+                                           "320x480",
+                                           "--frames",
+                                           "1400",
+                                           "--input",
+                                           dir / "rank.txt",
+                                           "--data",
+                                           dir / "data",
+                                           "--log",
+                                           dir / "board.log",
+                                           "--shot",
+                                           "1200:" + (dir / "board.png")};
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    const bk::host::CommandLineResult parsed =
+        bk::host::parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+
+    AnsweringLink link;
+    bk::host::HostSetup setup;
+    setup.builtInContentDir = BK_CONTENT_DIR;
+    setup.makeApplication = [](const std::string& scene) {
+        return std::make_unique<AppDelegate>(scene);
+    };
+    setup.makeAutoplayer = [] { return std::make_unique<Bot>(); };
+    setup.localize = [](const std::string& english) {
+        return ZefHelper::getInstance()->localizedString(english);
+    };
+    setup.scoreLink = &link;
+    ASSERT_EQ(bk::host::runHost(*parsed.options, setup), bk::host::kExitOk);
+
+    const std::string log = readFile(dir / "board.log");
+    EXPECT_EQ(count(log, "host: the service board of main"), 2u) << log;
+    EXPECT_EQ(count(log, "host: the service board closed"), 2u) << log;
+    EXPECT_EQ(count(log, "host: the run board"), 0u) << log;
+    EXPECT_EQ(link.asked, 2);
+    EXPECT_FALSE(readFile(dir / "board.png").empty());
+}
+
+}  // namespace
