@@ -367,6 +367,8 @@ void Host::recordRuns() {
         setup.service = config.service;
         setup.transport = std::make_unique<HttpScoreTransport>();
         scoreClient_ = std::make_unique<ScoreClient>(std::move(setup));
+        // Rank's board comes from the service too, unless the host was given a line of its own.
+        if (!setup_.scoreLink) session_.linkScores(scoreClient_.get());
     }
     runListener_ = std::make_unique<TicketedRuns>(*runRecorder_, scoreClient_.get());
     Director::getInstance().runs().setListener(runListener_.get());
@@ -467,6 +469,7 @@ void Host::shutDown() {
     app_.reset();
     if (directorMade_) Director::resetInstance();
     runListener_.reset();
+    if (!setup_.scoreLink) session_.linkScores(nullptr);
     scoreClient_.reset();
     runRecorder_.reset();
     folderLock_.reset();  // the settings are saved and closed

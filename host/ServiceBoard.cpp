@@ -174,6 +174,10 @@ void ServiceBoard::fetch(BoardPeriod period) {
         if (!reply.ok)
             bk::log("host: the %s board of %s from the score service: %s", periodName(period),
                     scene.c_str(), reply.error.c_str());
+        else
+            bk::log("host: the %s board of %s came: %zu in the top, %s", periodName(period),
+                    scene.c_str(), reply.top.size(),
+                    reply.mine ? "the player's among them" : "none the player's");
         ServiceBoard* board = self.get();
         if (!board) return;  // closed while it was asked
         Fetched& answered = board->fetched_[periodIndex(period)];

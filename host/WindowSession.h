@@ -141,6 +141,8 @@ public:
     void openGamesPicker();
     // The board of the player's own best runs of the running scene, over it.
     void openRunBoard();
+    // The line to the score service once the host has made it (after the session); null: none.
+    void linkScores(ScoreLink* link) { setup_.scoreLink = link; }
     // The score service's board of the running scene, over it.
     void openServiceBoard();
     // Whether a field of the host's screens has the keyboard: every key and text event is

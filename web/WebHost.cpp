@@ -164,6 +164,7 @@ void WebHost::recordRuns() {
         setup.transport = std::make_unique<FetchScoreTransport>();
         setup.saved = keepStorage;
         scoreClient_ = std::make_unique<host::ScoreClient>(std::move(setup));
+        session_->linkScores(scoreClient_.get());  // Rank's board comes from the service too
     }
     runListener_ = std::make_unique<host::TicketedRuns>(*runRecorder_, scoreClient_.get());
     Director::getInstance().runs().setListener(runListener_.get());

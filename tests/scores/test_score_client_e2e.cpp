@@ -70,16 +70,19 @@ struct Device {
     }
 
     // The bot plays `scene` until the touch at frame 600 ends its run; the log of that start.
-    std::string play(const std::string& scene, int frames = 0) {
+    std::string play(const std::string& scene, int frames = 0,
+                     const std::vector<std::string>& more = {}) {
         const std::string log = data + "-" + std::to_string(++runs) + ".log";
-        bk::testing::Launch launch = bk::testing::hostLaunch(
-            {"--headless", "--autoplay", "--seed", "3", "--scene", scene, "--size", "320x480",
-             "--frames",
-             std::to_string(frames > 0        ? frames
-                            : scene == "main" ? 4000
-                                              : 1200),
-             "--input", dir / "take-over.txt", "--data", data, "--log", log},
-            log + ".out");
+        const std::string input = scripted.empty() ? dir / "take-over.txt" : scripted;
+        bk::testing::Launch launch =
+            bk::testing::hostLaunch({"--headless", "--autoplay", "--seed", "3", "--scene", scene,
+                                     "--size", "320x480", "--frames",
+                                     std::to_string(frames > 0        ? frames
+                                                    : scene == "main" ? 4000
+                                                                      : 1200),
+                                     "--input", input, "--data", data, "--log", log},
+                                    log + ".out");
+        launch.args.insert(launch.args.end(), more.begin(), more.end());
         launch.env["BRAKKEL_DRAW"] = "shots";
         const bk::testing::Ended ended = bk::testing::run(launch);
         EXPECT_TRUE(ended.ok()) << ended << "\n" << readFile(log + ".out");
@@ -102,6 +105,7 @@ struct Device {
 
     const TempDir& dir;
     std::string data;
+    std::string scripted;  // a script of touches in place of the takeover alone
     int runs = 0;
 };
 
@@ -132,6 +136,17 @@ void ticketedRunsAreAcceptedAndOnTheBoard(const std::string& db) {
         EXPECT_EQ(board["top"][0]["player"], device.playerId());
         EXPECT_EQ(board["top"][0]["score"], std::stoi(fieldOf(record, "score")));
     }
+
+    // Rank on the game-over panel opens the service's board, with the player's row on it.
+    device.scripted = dir / "rank.txt";
+    writeFile(device.scripted,
+              "600 down 0 160 100\n1100 up 0 160 100\n1150 down 0 160 67\n"
+              "1151 up 0 160 67\n");
+    const std::string ranked = device.play("main", 1400, {"--shot", "1390:" + (dir / "board.png")});
+    EXPECT_TRUE(has(ranked, "host: the service board of main")) << ranked;
+    EXPECT_TRUE(has(ranked, "host: the all time board of main came: 1 in the top, the player's"))
+        << ranked;
+    EXPECT_FALSE(readFile(dir / "board.png").empty());
 }
 
 TEST(ScoreClientEndToEnd, TicketedRunsAreAcceptedAndOnTheBoard) {
