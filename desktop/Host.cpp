@@ -487,6 +487,9 @@ void Host::finishSubmissions() {
     constexpr auto kGrace = std::chrono::seconds(5);
     const Clock::time_point until = Clock::now() + kGrace;
     scoreClient_->pump();
+    // The player has closed the game: it goes from the screen at once, whatever is still sent.
+    if (scoreClient_->busy() && renderer_ && renderer_->window())
+        SDL_HideWindow(renderer_->window());
     while (scoreClient_->busy() && Clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         scoreClient_->pump();
