@@ -312,6 +312,15 @@ void Texture::dropPixels() const {
     decoded_ = false;
 }
 
+std::vector<uint8_t> Texture::takePixels() const {
+    decode();
+    if (path_.empty() || placeholder_) return pixels_;
+    std::vector<uint8_t> taken;
+    taken.swap(pixels_);
+    decoded_ = false;
+    return taken;
+}
+
 Color4B Texture::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
     decode();

@@ -94,6 +94,9 @@ public:
     // Frees the decoded pixels of a picture file once the renderer holds its own copy; they are
     // decoded again if asked for. Pictures made in code keep theirs (they have no file).
     void dropPixels() const;
+    // The pixels for the renderer's own copy: a picture file's handed over (as dropPixels, they
+    // are decoded again if asked for), others copied.
+    std::vector<uint8_t> takePixels() const;
     // Changes with every change of the pixels (the renderer uploads again).
     unsigned long version() const { return version_; }
     // Replaces the pixels (labels re-render into the same texture).
