@@ -120,6 +120,10 @@ void Renderer::endFrame() {
     impl_->end();
 }
 
+void Renderer::finishDrawing() {
+    impl_->sync();
+}
+
 void Renderer::setRecording(bool on) {
     impl_->recording = on;
     if (on) impl_->recorded.clear();

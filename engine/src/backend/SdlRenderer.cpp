@@ -702,20 +702,27 @@ void Renderer::Impl::drawRuns(const Commands& c, const DrawRuns& d) {
 
 namespace {
 
-// A picture's pixels into a new texture, on the render thread; they are freed once there.
-Renderer::Impl::Command makeTexture(GpuTexture* gpu, int w, int h, std::vector<uint8_t> pixels) {
+using Pixels = std::shared_ptr<const std::vector<uint8_t>>;
+
+// A picture's pixels into `t`, on the render thread; let go once there.
+void updateTexture(SDL_Texture* t, int w, int h, Pixels& pixels) {
+    if (t && pixels && pixels->size() >= static_cast<std::size_t>(w) * h * 4)
+        SDL_UpdateTexture(t, nullptr, pixels->data(), w * 4);
+    pixels.reset();
+}
+
+Renderer::Impl::Command makeTexture(GpuTexture* gpu, int w, int h, Pixels pixels) {
     return [gpu, w, h, pixels = std::move(pixels)](Renderer::Impl& m,
                                                    Renderer::Impl::Commands&) mutable {
         SDL_Texture* t =
             SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
         if (t) {
-            SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         } else {
             log("renderer: cannot make a %d x %d texture: %s", w, h, SDL_GetError());
         }
+        updateTexture(t, w, h, pixels);
         gpu->texture = t;
-        std::vector<uint8_t>().swap(pixels);
     };
 }
 
@@ -731,7 +738,7 @@ GpuTexture* Renderer::Impl::upload(const Texture* texture) {
         // Not owned by a Ref: upload for this batch only.
         flush();
         auto* gpu = new GpuTexture;
-        send(makeTexture(gpu, w, h, texture->pixels()));
+        send(makeTexture(gpu, w, h, texture->sharePixels()));
         transient.push_back(gpu);
         return gpu;
     }
@@ -743,12 +750,8 @@ GpuTexture* Renderer::Impl::upload(const Texture* texture) {
         if (up.gpu) {
             flush();  // what waits was drawn with the old pixels
             if (same && up.w == w && up.h == h) {
-                send(
-                    [gpu = up.gpu, w, h, pixels = texture->takePixels()](Impl&, Commands&) mutable {
-                        if (gpu->texture)
-                            SDL_UpdateTexture(gpu->texture, nullptr, pixels.data(), w * 4);
-                        std::vector<uint8_t>().swap(pixels);
-                    });
+                send([gpu = up.gpu, w, h, pixels = texture->sharePixels()](
+                         Impl&, Commands&) mutable { updateTexture(gpu->texture, w, h, pixels); });
                 up.version = texture->version();
                 updated = true;
             } else {
@@ -757,7 +760,7 @@ GpuTexture* Renderer::Impl::upload(const Texture* texture) {
         }
         if (!updated) {
             auto* gpu = new GpuTexture;
-            send(makeTexture(gpu, w, h, texture->takePixels()));
+            send(makeTexture(gpu, w, h, texture->sharePixels()));
             up = Upload{owner, texture->version(), w, h, gpu};
         }
     }
