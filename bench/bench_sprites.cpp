@@ -216,11 +216,18 @@ int main(int argc, char** argv) {
         renderer->beginFrame();
         director.drawScene(*renderer);
         const double t2 = nowMs();
-        renderer->endFrame();
+#ifdef __EMSCRIPTEN__
+        // The page draws in place, but the browser's GPU process draws later: one pixel read a
+        // frame, before the present (a canvas's pixels are defined until then), waits for it.
+        checksum += renderer->readPixelAt(n % kWidth, kHeight / 2).r;
+#endif
         const double t3 = nowMs();
+        renderer->endFrame();
+        const double t4 = nowMs();
         phases.update += t1 - t0;
         phases.draw += t2 - t1;
-        phases.end += t3 - t2;
+        phases.read += t3 - t2;
+        phases.end += t4 - t3;
     };
     // The render thread draws a frame while the next is built: waiting for the last frame's
     // drawing puts all of it inside the timing.
