@@ -171,6 +171,9 @@ Renderer::Impl::~Impl() {
         glBatch.reset();  // its buffers and program live in the renderer's context
         if (sdl) SDL_DestroyRenderer(sdl);
         sdl = nullptr;
+        // SDL keeps data for each thread that calls it (its error text); the render thread is
+        // not one SDL made, so SDL would not free it when the thread ends.
+        if (thread->threaded()) SDL_TLSCleanup();
     });
     if (window) SDL_DelEventWatch(waitForDrawing, thread.get());
     thread.reset();
