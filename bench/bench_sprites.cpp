@@ -1,7 +1,9 @@
 // Sprite throughput: N rotated, scaled, tinted sprites of one 64 x 64 picture, moving every
 // frame, in a 640 x 960 window (or offscreen with --headless; on the page, its canvas). Prints:
 //   brakkel sprites=N scale=S ms_per_frame=X engine_ms=Y renderer=NAME
-//   brakkel phases_ms update=U draw=D end=E read=R   (read, the frame's drawing, before end)
+//   brakkel phases_ms update=U draw=D end=E read=R   (end: handing the frame to the render
+//   thread, which waits for the one before it to be drawn; read: the wait for the last frame's
+//   drawing, shared out over the frames)
 // Environment (on the page, the address's ?n=&scale=&frames=): SPRITES (default 2000), FRAMES
 // (default 600), SPRITE_SCALE (default 1, multiplies every sprite's scale: small sprites make the
 // per-sprite cost dominate), SPRITE_PNG (desktop only; default: a soft-edged disc made in
@@ -132,8 +134,8 @@ bk::Ref<bk::Texture> softDisc() {
 struct Phases {
     double update = 0;  // setting the sprites, the director's step (actions, scheduler)
     double draw = 0;    // the tree walk and the vertices, into the renderer's batches
-    double end = 0;     // the batches to SDL and the driver, the frame to the window
-    double read = 0;    // the one-pixel read: waits for the drawing to finish
+    double end = 0;     // the frame handed over: waits while the render thread draws the last one
+    double read = 0;    // after the last frame: the wait for its drawing
 };
 
 }  // namespace
@@ -214,9 +216,11 @@ int main(int argc, char** argv) {
         renderer->beginFrame();
         director.drawScene(*renderer);
         const double t2 = nowMs();
-        // One pixel read a frame makes the frame's drawing finish inside the timing; read before
-        // the present, as a window's drawn pixels are only defined until then.
+#ifdef __EMSCRIPTEN__
+        // The page draws in place, but the browser's GPU process draws later: one pixel read a
+        // frame, before the present (a canvas's pixels are defined until then), waits for it.
         checksum += renderer->readPixelAt(n % kWidth, kHeight / 2).r;
+#endif
         const double t3 = nowMs();
         renderer->endFrame();
         const double t4 = nowMs();
@@ -224,6 +228,13 @@ int main(int argc, char** argv) {
         phases.draw += t2 - t1;
         phases.read += t3 - t2;
         phases.end += t4 - t3;
+    };
+    // The render thread draws a frame while the next is built: waiting for the last frame's
+    // drawing puts all of it inside the timing.
+    auto finish = [&] {
+        const double t0 = nowMs();
+        renderer->finishDrawing();
+        phases.read += nowMs() - t0;
     };
 
     int n = 0;
@@ -233,7 +244,10 @@ int main(int argc, char** argv) {
     const double start = nowMs();
     int timed = 0;
     for (; timed < frames && !quit; ++timed, ++n) frame(n);
+    finish();
     const double ms = nowMs() - start;
+    // Offscreen frames stay readable; a window's pixels are gone once shown.
+    if (headless) checksum += renderer->readPixelAt(n % kWidth, kHeight / 2).r;
     markTimedFrames(0);
 
     bk::log("bench_sprites: %s, %d draw calls a frame, checksum %u",

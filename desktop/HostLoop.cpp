@@ -119,6 +119,9 @@ bool Host::step(bool withWindow, bool drawn, Clock::time_point frameStart) {
         });
     }
     if (frame_ == 0) {
+        // The first frame's uploads free the pictures' pixels on the render thread: drawn and
+        // shown before freed memory is kept again.
+        renderer_->finishDrawing();
         returnFreedMemory(false);
         startupPhase("first frame (update, drawing, shown)");
         startupDone();

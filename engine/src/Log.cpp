@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -14,9 +15,16 @@ LogSink& currentSink() {
     return sink;
 }
 
+// The render thread logs too; a sink hears one line at a time (and may log itself).
+std::recursive_mutex& sinkMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 void setLogSink(LogSink sink) {
+    const std::lock_guard<std::recursive_mutex> lock(sinkMutex());
     currentSink() = std::move(sink);
 }
 
@@ -38,6 +46,7 @@ void log(const char* format, ...) {
 
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
 
+    const std::lock_guard<std::recursive_mutex> lock(sinkMutex());
     if (const LogSink& sink = currentSink()) {
         sink(line);
     } else {

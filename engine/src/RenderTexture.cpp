@@ -48,9 +48,9 @@ void RenderTexture::begin() {
         return;
     }
     Renderer::Impl& m = renderer->impl();
-    SDL_Texture* target = m.createTarget(pw_, ph_);
+    GpuTexture* target = m.createTarget(pw_, ph_);
     if (!target) {
-        log("render texture: cannot make a %d x %d target: %s", pw_, ph_, SDL_GetError());
+        log("render texture: cannot make a %d x %d target; nothing is drawn", pw_, ph_);
         return;
     }
     drawing_ = renderer;
@@ -76,7 +76,7 @@ void RenderTexture::end() {
         picture_ = Texture::fromPixels(pixels.data(), pw_, ph_);
     }
     m.popTarget();
-    m.destroyTarget(static_cast<SDL_Texture*>(target_));
+    m.destroyTarget(static_cast<GpuTexture*>(target_));
     target_ = nullptr;
     drawing_ = nullptr;
 }

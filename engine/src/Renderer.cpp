@@ -120,6 +120,10 @@ void Renderer::endFrame() {
     impl_->end();
 }
 
+void Renderer::finishDrawing() {
+    impl_->sync();
+}
+
 void Renderer::setRecording(bool on) {
     impl_->recording = on;
     if (on) impl_->recorded.clear();
@@ -149,7 +153,7 @@ void Renderer::drawQuad(const Texture* texture, const Vertex quad[4], BlendMode 
         ++m.stats.culledQuads;
         return;
     }
-    SDL_Texture* st = nullptr;
+    GpuTexture* st = nullptr;
     if (texture && !(st = m.upload(texture))) return;
     const SDL_BlendMode mode = m.blendFor(texture, blend, v, 4);
     m.append(st, mode, v, 4, kQuadIndices, 6,
@@ -183,7 +187,7 @@ void Renderer::drawTriangles(const Texture* texture, const Vertex* vertices,
         ++m.stats.culledQuads;
         return;
     }
-    SDL_Texture* st = nullptr;
+    GpuTexture* st = nullptr;
     if (texture && !(st = m.upload(texture))) return;
     const int nv = static_cast<int>(vertexCount), ni = static_cast<int>(indexCount);
     const SDL_BlendMode mode = m.blendFor(texture, blend, m.scratch.data(), nv);
@@ -205,7 +209,7 @@ void Renderer::fillFrame(Color4B color) {
     Impl& m = *impl_;
     const Impl::Target& t = m.top();
     m.flush();
-    SDL_RenderSetClipRect(m.sdl, nullptr);
+    m.clipOff();
     const float w = static_cast<float>(t.w), h = static_cast<float>(t.h);
     const SDL_Color c{color.r, color.g, color.b, color.a};
     const SDL_Vertex v[4] = {
@@ -265,11 +269,11 @@ bool onFrame(Renderer::Impl& m, Fn fn) {
     const bool redirected = m.targets.size() > 1;
     if (redirected) {
         m.flush();
-        SDL_SetRenderTarget(m.sdl, m.targets.front().texture);
+        m.setTarget(m.targets.front().gpu);
     }
     const bool ok = fn();
     if (redirected) {
-        SDL_SetRenderTarget(m.sdl, m.top().texture);
+        m.setTarget(m.top().gpu);
         m.applyClip();
     }
     return ok;

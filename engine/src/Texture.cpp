@@ -227,7 +227,7 @@ void Texture::decodeAheadNow(Ahead& job) {
     if (ok) {
         m.w_ = w;
         m.h_ = h;
-        m.pixels_ = std::move(pixels);
+        m.pixels_ = std::make_shared<std::vector<uint8_t>>(std::move(pixels));
         m.computeOpaqueBounds();
     }
     const std::lock_guard<std::mutex> lock(job.mutex);
@@ -256,7 +256,7 @@ void Texture::decode() const {
         if (!job->ok) log("texture: %s", job->why.c_str());
         if (job->ok) log("texture: picture \"%s\" changed size since it was loaded", path_.c_str());
         // Its size is already laid out: transparent pixels of that size, which draw nothing.
-        pixels_.assign(static_cast<std::size_t>(w_) * h_ * 4, 0);
+        pixels_ = std::make_shared<std::vector<uint8_t>>(static_cast<std::size_t>(w_) * h_ * 4, 0);
         decoded_ = true;
         if (!measured_) computeOpaqueBounds();
         measured_ = true;
@@ -264,14 +264,16 @@ void Texture::decode() const {
     }
     int w = 0, h = 0;
     std::string why;
-    const bool ok = decodeFile(path_, pixels_, w, h, why);
+    std::vector<uint8_t> decoded;
+    const bool ok = decodeFile(path_, decoded, w, h, why);
     if (!ok) log("texture: %s", why.c_str());
     if (!ok || w != w_ || h != h_) {
         if (w != 0 && (w != w_ || h != h_))
             log("texture: picture \"%s\" changed size since it was loaded", path_.c_str());
         // Its size is already laid out: transparent pixels of that size, which draw nothing.
-        pixels_.assign(static_cast<std::size_t>(w_) * h_ * 4, 0);
+        decoded.assign(static_cast<std::size_t>(w_) * h_ * 4, 0);
     }
+    pixels_ = std::make_shared<std::vector<uint8_t>>(std::move(decoded));
     decoded_ = true;
     if (!measured_) computeOpaqueBounds();
     measured_ = true;
@@ -300,7 +302,7 @@ void Texture::adoptPixels(std::vector<uint8_t> rgba, int w, int h) {
     ahead_.reset();  // a decode still running is of pixels replaced now
     w_ = w;
     h_ = h;
-    pixels_ = std::move(rgba);
+    pixels_ = std::make_shared<std::vector<uint8_t>>(std::move(rgba));
     decoded_ = measured_ = true;
     computeOpaqueBounds();
     ++version_;
@@ -308,14 +310,27 @@ void Texture::adoptPixels(std::vector<uint8_t> rgba, int w, int h) {
 
 void Texture::dropPixels() const {
     if (path_.empty() || placeholder_ || !decoded_) return;
-    std::vector<uint8_t>().swap(pixels_);
+    pixels_.reset();
     decoded_ = false;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> Texture::sharePixels() const {
+    decode();
+    std::shared_ptr<const std::vector<uint8_t>> shared =
+        pixels_ ? pixels_ : std::make_shared<std::vector<uint8_t>>();
+    dropPixels();
+    return shared;
+}
+
+const std::vector<uint8_t>& Texture::noPixels() {
+    static const std::vector<uint8_t> none;
+    return none;
 }
 
 Color4B Texture::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
     decode();
-    const uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * w_ + x) * 4];
+    const uint8_t* p = &(*pixels_)[(static_cast<std::size_t>(y) * w_ + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -325,7 +340,7 @@ void Texture::computeOpaqueBounds() const {
     int s0 = INT_MAX, s1 = INT_MIN, d0 = INT_MAX, d1 = INT_MIN;
     bool allOpaque = w_ > 0 && h_ > 0;
     for (int y = 0; y < h_; ++y) {
-        const uint8_t* row = &pixels_[static_cast<std::size_t>(y) * w_ * 4];
+        const uint8_t* row = &(*pixels_)[static_cast<std::size_t>(y) * w_ * 4];
         for (int x = 0; x < w_; ++x) {
             allOpaque &= row[x * 4 + 3] == 255;
             if (row[x * 4 + 3] == 0) continue;

@@ -194,5 +194,27 @@ TEST_F(WindowFrame, AHeldFrameIsDrawnAsideAndShownScaled) {
     EXPECT_EQ(window_->pixelSize().width, 640);
 }
 
+// The window's size changes while its last frame is still being drawn on the render thread
+// (SDL's renderer hears of it on this one): each next frame follows the window.
+TEST_F(WindowFrame, AWindowResizedWhileItsFramesAreDrawnFollowsItsSize) {
+    const int sizes[][2] = {{480, 800}, {640, 960}, {360, 720}, {600, 900}};
+    for (const auto& size : sizes) {
+        stage_.director().setRenderer(window_.get());
+        window_->beginFrame(kBlack);
+        window_->fillRect(AffineTransform::identity(), {0, 0, 320, 480}, kGreen);
+        window_->endFrame();
+        SDL_SetWindowSize(window_->window(), size[0], size[1]);
+        SDL_PumpEvents();
+        window_->beginFrame(kBlack);
+        EXPECT_EQ(window_->pixelSize().width, size[0]);
+        EXPECT_EQ(window_->pixelSize().height, size[1]);
+        window_->fillRect(AffineTransform::identity(), {0, 0, 320, 480}, kRed);
+        const std::vector<uint8_t> px = window_->readFrame();
+        window_->endFrame();
+        ASSERT_EQ(px.size(), static_cast<std::size_t>(size[0]) * size[1] * 4);
+        EXPECT_TRUE(near({px[0], px[1], px[2], px[3]}, kRed));
+    }
+}
+
 }  // namespace
 }  // namespace bk::test

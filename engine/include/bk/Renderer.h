@@ -10,6 +10,12 @@
 // frame follows the window's size at beginFrame; the host passes pixelSize() on to
 // Director::setFrameSize when the window is resized.
 //
+// SDL's renderer and its GL context belong to a thread of the renderer's own: the calls below
+// record the frame, endFrame hands it over, and that thread draws and shows it while the caller
+// builds the next (the page, which has one thread, draws it in place). Reads (readPixel,
+// readFrame, savePng, a render texture's picture) wait until what came before them is drawn.
+// The renderer is used from one thread, the one that made it.
+//
 // Offscreen, the renderer prefers SDL's "offscreen" video driver with EGL and SDL's OpenGL
 // renderer (Mesa's llvmpipe without a display) and falls back to SDL's software renderer on a
 // surface; rendererName() says which one is in use and creation logs it.
@@ -98,8 +104,12 @@ public:
     // --- the frame ------------------------------------------------------------------------------
     // Starts a frame cleared to `clear`.
     void beginFrame(Color4B clear = {0, 0, 0, 255});
-    // Sends what is batched, and in a window shows the frame.
+    // Sends what is batched, and in a window shows the frame. The frame is drawn and shown on the
+    // renderer's own thread while the caller goes on (the next frame waits for it); reads wait
+    // for what was drawn before them.
     void endFrame();
+    // Waits until every frame ended is drawn and shown.
+    void finishDrawing();
 
     // --- drawing (between beginFrame and endFrame) ----------------------------------------------
     // Triangles of `texture` (null: solid colour). `indices` index `vertices`, three per triangle.

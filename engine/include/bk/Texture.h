@@ -87,13 +87,17 @@ public:
     Color4B pixelAt(int x, int y) const;  // transparent black outside
     const std::vector<uint8_t>& pixels() const {
         decode();
-        return pixels_;
+        return pixels_ ? *pixels_ : noPixels();
     }
     // Whether the pixels are decoded and held in memory now.
     bool holdsPixels() const { return decoded_; }
     // Frees the decoded pixels of a picture file once the renderer holds its own copy; they are
     // decoded again if asked for. Pictures made in code keep theirs (they have no file).
     void dropPixels() const;
+    // The pixels for the renderer's own copy, which may outlive the texture and its next
+    // setPixels (pixels are never changed in place); a picture file's are dropped as by
+    // dropPixels.
+    std::shared_ptr<const std::vector<uint8_t>> sharePixels() const;
     // Changes with every change of the pixels (the renderer uploads again).
     unsigned long version() const { return version_; }
     // Replaces the pixels (labels re-render into the same texture).
@@ -115,11 +119,12 @@ private:
     void computeOpaqueBounds() const;
     // Takes `rgba` (w * h * 4 bytes) as the pixels without copying them.
     void adoptPixels(std::vector<uint8_t> rgba, int w, int h);
+    static const std::vector<uint8_t>& noPixels();
 
     int w_ = 0, h_ = 0;
     float scale_ = 2;
     // Filled on first use for a deferred file; what is found in them with them.
-    mutable std::vector<uint8_t> pixels_;
+    mutable std::shared_ptr<std::vector<uint8_t>> pixels_;
     mutable PixelRect opaque_;
     mutable std::vector<Vec2> hull_;
     mutable bool fullyOpaque_ = false;

@@ -137,16 +137,46 @@ void askForWebGl() {
 }
 #endif
 
+// The page has one thread: its commands run in place.
+#ifdef __EMSCRIPTEN__
+constexpr bool kRenderThread = false;
+#else
+constexpr bool kRenderThread = true;
+#endif
+
+// SDL's renderer follows its window's changes (a new size, a move, shown or hidden) from the
+// thread that receives the window's events, adjusting its viewport and queueing commands there.
+// While one is on its way, the render thread is let finish and no frame is handed over (the
+// game's thread, which hands frames over, is the one receiving it). Added before SDL's renderer
+// adds its own watch, so it runs first.
+int waitForDrawing(void* userdata, SDL_Event* event) {
+    if (event->type != SDL_WINDOWEVENT) return 0;
+    auto* thread = static_cast<RenderThread*>(userdata);
+    if (!thread->onThread()) thread->wait();
+    return 0;
+}
+
 }  // namespace
+
+Renderer::Impl::Impl() : thread(std::make_unique<RenderThread>(kRenderThread)) {}
 
 Renderer::Impl::~Impl() {
     forgetLastUpload();
-    for (auto& [key, gpu] : uploads)
-        if (gpu.texture) SDL_DestroyTexture(gpu.texture);
-    for (SDL_Texture* t : transient) SDL_DestroyTexture(t);
-    if (frame) SDL_DestroyTexture(frame);
-    glBatch.reset();  // its buffers and program live in the renderer's context
-    if (sdl) SDL_DestroyRenderer(sdl);
+    if (sdl) sync();
+    thread->run([this] {
+        for (auto& [key, upload] : uploads) release(upload.gpu);
+        for (GpuTexture* t : transient) release(t);
+        if (frame.texture) SDL_DestroyTexture(frame.texture);
+        frame.texture = nullptr;
+        glBatch.reset();  // its buffers and program live in the renderer's context
+        if (sdl) SDL_DestroyRenderer(sdl);
+        sdl = nullptr;
+        // SDL keeps data for each thread that calls it (its error text); the render thread is
+        // not one SDL made, so SDL would not free it when the thread ends.
+        if (thread->threaded()) SDL_TLSCleanup();
+    });
+    if (window) SDL_DelEventWatch(waitForDrawing, thread.get());
+    thread.reset();
     if (surface) SDL_FreeSurface(surface);
     if (window) SDL_DestroyWindow(window);
     if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -176,32 +206,43 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
         log("renderer: cannot open a window: %s", SDL_GetError());
         return false;
     }
+    SDL_AddEventWatch(waitForDrawing, thread.get());
     const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    int ow = w, oh = h;
+    std::string why;
+    thread->run([&] {
 #ifdef __EMSCRIPTEN__
-    sdl = createWebGlRenderer(window, flags | SDL_RENDERER_ACCELERATED);
+        sdl = createWebGlRenderer(window, flags | SDL_RENDERER_ACCELERATED);
 #else
-    sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+        sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
 #endif
-    if (!sdl) sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
+        if (!sdl) sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
+        if (!sdl) {
+            why = SDL_GetError();
+            return;
+        }
+        pinLoadedLibraries();
+        SDL_RendererInfo info;
+        SDL_GetRendererInfo(sdl, &info);
+        software = std::strcmp(info.name, "software") == 0;
+        glBatch = GlBatch::create(sdl);
+        SDL_GetRendererOutputSize(sdl, &ow, &oh);
+    });
     if (!sdl) {
-        log("renderer: cannot draw into the window: %s", SDL_GetError());
+        log("renderer: cannot draw into the window: %s", why.c_str());
         return false;
     }
-    pinLoadedLibraries();
-    SDL_RendererInfo info;
-    SDL_GetRendererInfo(sdl, &info);
-    software = std::strcmp(info.name, "software") == 0;
-    glBatch = GlBatch::create(sdl);
-    int ow = w, oh = h;
-    SDL_GetRendererOutputSize(sdl, &ow, &oh);
-    if (kStraightIntoWindows && glBatch) {
+    hasGlBatch = glBatch != nullptr;
+    if (kStraightIntoWindows && hasGlBatch) {
         // Drawn straight into the window until a frame must be kept (begin decides).
         width = ow;
         height = oh;
-        targets.assign(1, Target{nullptr, ow, oh, 1, {}});
-        SDL_SetRenderTarget(sdl, nullptr);
-    } else if (!makeFrame(ow, oh)) {
-        return false;
+        targets.assign(1, Target{&frame, ow, oh, 1, {}});
+        setTarget(&frame);
+    } else {
+        makeFrame(ow, oh);
+        sync();
+        if (!frame.texture) return false;
     }
     describe("window");
     return true;
@@ -209,6 +250,7 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
 
 bool Renderer::Impl::initOffscreenGl(int w, int h) {
     keepFreedMemoryForReuse();
+    std::string why;
 #ifdef __EMSCRIPTEN__
     // No offscreen GL on a page: SDL's one window draws into the canvas's WebGL context and
     // nothing is presented. The canvas has one context; a second renderer cannot have its own.
@@ -223,8 +265,13 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
     videoInit = true;
     askForWebGl();
     window = SDL_CreateWindow("brakkel", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window)
-        sdl = createWebGlRenderer(window, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_ACCELERATED);
+    if (window) {
+        thread->run([&] {
+            sdl =
+                createWebGlRenderer(window, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_ACCELERATED);
+            if (!sdl) why = SDL_GetError();
+        });
+    }
 #else
     // The offscreen driver gives EGL contexts with no display; an explicit SDL_VIDEODRIVER wins.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -239,70 +286,131 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
     // Naming a driver turns SDL's own command batching off unless asked for.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     window = SDL_CreateWindow("brakkel", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
-    SDL_RendererInfo info;
-    if (sdl && (SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0)) {
-        SDL_DestroyRenderer(sdl);
-        sdl = nullptr;
+    if (window) {
+        thread->run([&] {
+            sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+            if (!sdl) why = SDL_GetError();
+            SDL_RendererInfo info;
+            if (sdl &&
+                (SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0)) {
+                SDL_DestroyRenderer(sdl);
+                sdl = nullptr;
+                why = std::string("SDL gave the ") + info.name + " renderer";
+            }
+        });
     }
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
 #endif
     if (!sdl) {
-        log("renderer: no OpenGL offscreen (%s)", SDL_GetError());
+        if (why.empty()) why = SDL_GetError();
+        log("renderer: no OpenGL offscreen (%s)", why.c_str());
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoInit = false;
         return false;
     }
-    pinLoadedLibraries();
-    glBatch = GlBatch::create(sdl);
-    if (!makeFrame(w, h)) return false;
+    thread->run([&] {
+        pinLoadedLibraries();
+        glBatch = GlBatch::create(sdl);
+    });
+    hasGlBatch = glBatch != nullptr;
+    makeFrame(w, h);
+    sync();
+    if (!frame.texture) return false;
     describe(SDL_GetCurrentVideoDriver());
     return true;
 }
 
 bool Renderer::Impl::initSoftware(int w, int h) {
     surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (surface) sdl = SDL_CreateSoftwareRenderer(surface);
+    std::string why = surface ? "" : SDL_GetError();
+    if (surface) {
+        thread->run([&] {
+            sdl = SDL_CreateSoftwareRenderer(surface);
+            if (!sdl) why = SDL_GetError();
+        });
+    }
     if (!sdl) {
-        log("renderer: no software renderer: %s", SDL_GetError());
+        log("renderer: no software renderer: %s", why.c_str());
         return false;
     }
     software = true;
     width = w;
     height = h;
-    targets.assign(1, Target{nullptr, w, h, 1, {}});
+    targets.assign(1, Target{&frame, w, h, 1, {}});
     name = "software (offscreen surface)";
     log("renderer: %s, %d x %d", name.c_str(), w, h);
     return true;
 }
 
-bool Renderer::Impl::makeFrame(int w, int h) {
-    if (frame) SDL_DestroyTexture(frame);
-    frame = createTarget(w, h);
-    if (!frame) {
-        log("renderer: cannot make a %d x %d frame target: %s", w, h, SDL_GetError());
-        return false;
+SDL_Texture* Renderer::Impl::makeTargetTexture(SDL_Renderer* sdl, int w, int h) {
+    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (t) {
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    } else {
+        log("renderer: cannot make a %d x %d target: %s", w, h, SDL_GetError());
     }
+    return t;
+}
+
+void Renderer::Impl::makeFrame(int w, int h) {
     width = w;
     height = h;
-    SDL_SetRenderTarget(sdl, frame);
-    targets.assign(1, Target{frame, w, h, 1, {}});
-    return true;
+    frameMade = true;
+    targets.assign(1, Target{&frame, w, h, 1, {}});
+    send([w, h](Impl& m, Commands&) {
+        if (m.frame.texture) SDL_DestroyTexture(m.frame.texture);
+        m.frame.texture = makeTargetTexture(m.sdl, w, h);
+        SDL_SetRenderTarget(m.sdl, m.frame.texture);
+    });
 }
 
 void Renderer::Impl::describe(const char* where) {
-    SDL_RendererInfo info;
-    SDL_GetRendererInfo(sdl, &info);
-    name = std::string(info.name) + " (" + where;
-    if (std::strcmp(info.name, "opengl") == 0) {
-        if (std::strcmp(where, "offscreen") == 0) name += " EGL";
-        name += ", ";
-        name += glRendererString();
-    }
-    name += ")";
+    thread->run([&] {
+        SDL_RendererInfo info;
+        SDL_GetRendererInfo(sdl, &info);
+        name = std::string(info.name) + " (" + where;
+        if (std::strcmp(info.name, "opengl") == 0) {
+            if (std::strcmp(where, "offscreen") == 0) name += " EGL";
+            name += ", ";
+            name += glRendererString();
+        }
+        name += ")";
+    });
     log("renderer: %s, %d x %d", name.c_str(), width, height);
+}
+
+// --- handing commands over
+// ---------------------------------------------------------------------------------
+
+void Renderer::Impl::submit() {
+    flush();
+    thread->wait();
+    std::swap(building, drawing);
+    building.clear();
+    waitingBatch = waitingVertex = waitingIndex = 0;
+    thread->post([this] { runCommands(drawing); });
+}
+
+void Renderer::Impl::sync() {
+    flush();
+    thread->wait();
+    thread->run([this] { runCommands(building); });
+    building.clear();
+    waitingBatch = waitingVertex = waitingIndex = 0;
+}
+
+void Renderer::Impl::runCommands(Commands& commands) {
+    for (Command& c : commands.run) c(*this, commands);
+    // What the commands hold (an upload's pixels) goes now, on this thread.
+    commands.run.clear();
+}
+
+void Renderer::Impl::release(GpuTexture* gpu) {
+    if (!gpu) return;
+    if (gpu->texture) SDL_DestroyTexture(gpu->texture);
+    delete gpu;
 }
 
 // --- the frame
@@ -314,15 +422,20 @@ void Renderer::Impl::begin(Color4B clear) {
         windowFrameSize(ow, oh);
         // Straight only where our GL program draws the batches (it flips them for the window);
         // a software window or SDL's fallback keeps drawing aside, as it always has.
-        const bool straight = kStraightIntoWindows && glBatch && !held && !keepFrame &&
+        const bool straight = kStraightIntoWindows && hasGlBatch && !held && !keepFrame &&
                               !readAfterPresent && ow > 0 && oh > 0;
         if (straight) {
-            if (frame) SDL_DestroyTexture(frame);
-            frame = nullptr;
+            if (frameMade) {
+                send([](Impl& m, Commands&) {
+                    if (m.frame.texture) SDL_DestroyTexture(m.frame.texture);
+                    m.frame.texture = nullptr;
+                });
+            }
+            frameMade = false;
             width = ow;
             height = oh;
-            targets.assign(1, Target{nullptr, ow, oh, 1, {}});
-        } else if ((!frame || ow != width || oh != height) && ow > 0 && oh > 0) {
+            targets.assign(1, Target{&frame, ow, oh, 1, {}});
+        } else if ((!frameMade || ow != width || oh != height) && ow > 0 && oh > 0) {
             makeFrame(ow, oh);
         }
         if (straight != direct || !saidHowDrawn) {
@@ -335,7 +448,7 @@ void Renderer::Impl::begin(Color4B clear) {
     while (targets.size() > 1) popTarget();
     if (recording) recorded.clear();
     targets.front().clips.clear();
-    SDL_SetRenderTarget(sdl, targets.front().texture);
+    setTarget(targets.front().gpu);
     applyClip();
     clearTarget(clear);
     stats = FrameStats{};
@@ -347,28 +460,38 @@ void Renderer::Impl::end() {
     lastStats = stats;
     inFrame = false;
     if (!offscreen && direct) {
-        SDL_RenderPresent(sdl);
-    } else if (!offscreen && frame) {
-        SDL_SetRenderTarget(sdl, nullptr);
-        SDL_RenderSetClipRect(sdl, nullptr);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(sdl, frame, nullptr, shownRect());
-        SDL_RenderPresent(sdl);
-        SDL_SetRenderTarget(sdl, frame);
+        send([](Impl& m, Commands&) { SDL_RenderPresent(m.sdl); });
+    } else if (!offscreen && frameMade) {
+        const std::optional<SDL_Rect> shownAt =
+            shownRect() ? std::optional<SDL_Rect>(*shownRect()) : std::nullopt;
+        send([shownAt](Impl& m, Commands&) {
+            SDL_SetRenderTarget(m.sdl, nullptr);
+            SDL_RenderSetClipRect(m.sdl, nullptr);
+            SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
+            SDL_RenderClear(m.sdl);
+            if (m.frame.texture) {
+                SDL_SetTextureBlendMode(m.frame.texture, SDL_BLENDMODE_NONE);
+                SDL_RenderCopy(m.sdl, m.frame.texture, nullptr, shownAt ? &*shownAt : nullptr);
+            }
+            SDL_RenderPresent(m.sdl);
+            SDL_SetRenderTarget(m.sdl, m.frame.texture);
+        });
         applyClip();
     } else if (sdl) {
-        finishOffscreenFrame(sdl, software);
+        const bool sw = software;
+        send([sw](Impl& m, Commands&) { finishOffscreenFrame(m.sdl, sw); });
     }
+    submit();
     forgetLastUpload();
     sweepUploads();
 }
 
 void Renderer::Impl::clearTarget(Color4B c) {
     flush();
-    SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(sdl);
+    send([c](Impl& m, Commands&) {
+        SDL_SetRenderDrawColor(m.sdl, c.r, c.g, c.b, c.a);
+        SDL_RenderClear(m.sdl);
+    });
     if (recording) {
         Call call;
         call.clear = true;
@@ -378,33 +501,42 @@ void Renderer::Impl::clearTarget(Color4B c) {
 }
 
 void Renderer::Impl::record(Call call) {
-    call.target = SDL_GetRenderTarget(sdl);
-    call.clipped = SDL_RenderIsClipEnabled(sdl) == SDL_TRUE;
-    if (call.clipped) SDL_RenderGetClipRect(sdl, &call.clip);
+    const Target& t = targets.back();
+    call.target = t.gpu;
+    call.clipped = !unclipped && !t.clips.empty();
+    if (call.clipped) call.clip = t.clips.back();
     recorded.push_back(std::move(call));
 }
 
 bool Renderer::Impl::replay() {
     if (recorded.empty()) return false;
-    for (const Call& c : recorded) {
-        SDL_SetRenderTarget(sdl, c.target);
-        SDL_RenderSetClipRect(sdl, c.clipped ? &c.clip : nullptr);
-        if (c.clear) {
-            SDL_SetRenderDrawColor(sdl, c.color.r, c.color.g, c.color.b, c.color.a);
-            SDL_RenderClear(sdl);
-            continue;
+    flush();
+    send([](Impl& m, Commands&) {
+        for (const Call& c : m.recorded) {
+            SDL_SetRenderTarget(m.sdl, c.target->texture);
+            SDL_RenderSetClipRect(m.sdl, c.clipped ? &c.clip : nullptr);
+            if (c.clear) {
+                SDL_SetRenderDrawColor(m.sdl, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderClear(m.sdl);
+                continue;
+            }
+            SDL_Texture* texture = c.texture ? c.texture->texture : nullptr;
+            if (c.texture && !texture) continue;
+            if (texture) {
+                SDL_SetTextureBlendMode(texture, c.blend);
+            } else {
+                SDL_SetRenderDrawBlendMode(m.sdl, c.blend);
+            }
+            SDL_RenderGeometry(m.sdl, texture, c.vertices.data(),
+                               static_cast<int>(c.vertices.size()), c.indices.data(),
+                               static_cast<int>(c.indices.size()));
         }
-        if (c.texture) {
-            SDL_SetTextureBlendMode(c.texture, c.blend);
-        } else {
-            SDL_SetRenderDrawBlendMode(sdl, c.blend);
-        }
-        SDL_RenderGeometry(sdl, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()),
-                           c.indices.data(), static_cast<int>(c.indices.size()));
-    }
-    SDL_SetRenderTarget(sdl, targets.front().texture);
+    });
+    setTarget(targets.front().gpu);
     applyClip();
     end();
+    // Drawn as a program on SDL alone would: the frame finished before the call returns.
+    thread->wait();
     return true;
 }
 
@@ -421,23 +553,25 @@ SDL_BlendMode Renderer::Impl::blendFor(const Texture* texture, BlendMode blend, 
     return SDL_BLENDMODE_NONE;
 }
 
-void Renderer::Impl::append(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* v, int nv,
+void Renderer::Impl::append(GpuTexture* texture, SDL_BlendMode blend, const SDL_Vertex* v, int nv,
                             const int* idx, int ni, bool covers) {
+    Commands& c = building;
     if (covers) {
         // Whatever waits is overwritten pixel for pixel: it need not be sent.
-        stats.hiddenBatches += static_cast<int>(batches.size());
-        batches.clear();
-        vertices.clear();
-        indices.clear();
+        stats.hiddenBatches += static_cast<int>(c.batches.size() - waitingBatch);
+        c.batches.resize(waitingBatch);
+        c.vertices.resize(waitingVertex);
+        c.indices.resize(waitingIndex);
     }
-    if (batches.empty() || batches.back().texture != texture || batches.back().blend != blend) {
-        batches.push_back({texture, blend, static_cast<int>(vertices.size()), 0,
-                           static_cast<int>(indices.size()), 0});
+    if (c.batches.size() == waitingBatch || c.batches.back().texture != texture ||
+        c.batches.back().blend != blend) {
+        c.batches.push_back({texture, blend, static_cast<int>(c.vertices.size()), 0,
+                             static_cast<int>(c.indices.size()), 0});
     }
-    Batch& b = batches.back();
+    Batch& b = c.batches.back();
     const int base = b.vertexCount;
-    vertices.insert(vertices.end(), v, v + nv);
-    for (int i = 0; i < ni; ++i) indices.push_back(base + idx[i]);
+    c.vertices.insert(c.vertices.end(), v, v + nv);
+    for (int i = 0; i < ni; ++i) c.indices.push_back(base + idx[i]);
     b.vertexCount += nv;
     b.indexCount += ni;
 }
@@ -489,100 +623,154 @@ bool Renderer::Impl::coversTarget(const SDL_Vertex* v, int nv, const int* idx, i
 }
 
 void Renderer::Impl::flush() {
-    const Target* t = targets.empty() ? nullptr : &targets.back();
-    const bool intoWindow = t && !t->texture && frameIsWindow();
-    // The batches our GL program drew, from the first; SDL draws the rest.
-    const std::size_t ours =
-        glBatch && t && (t->texture || intoWindow) && !batches.empty()
-            ? glBatch->draw(t->w, t->h, intoWindow, t->clips.empty() ? nullptr : &t->clips.back(),
-                            vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                            static_cast<int>(indices.size()), batches)
-            : 0;
-    for (std::size_t i = 0; i < batches.size(); ++i) {
-        const Batch& b = batches[i];
-        const SDL_Vertex* v = vertices.data() + b.firstVertex;
-        const int* idx = indices.data() + b.firstIndex;
-        if (i >= ours) {
-            if (b.texture) {
-                SDL_SetTextureBlendMode(b.texture, b.blend);
-            } else {
-                SDL_SetRenderDrawBlendMode(sdl, b.blend);
-            }
-            if (SDL_RenderGeometry(sdl, b.texture, v, b.vertexCount, idx, b.indexCount) != 0) {
-                static bool told = false;
-                if (!told) log("renderer: drawing failed: %s", SDL_GetError());
-                told = true;
+    Commands& c = building;
+    if (c.batches.size() > waitingBatch) {
+        const Target& t = targets.back();
+        DrawRuns d;
+        d.target = t.gpu;
+        d.intoWindow = t.gpu == &frame && frameIsWindow();
+        d.w = t.w;
+        d.h = t.h;
+        d.clipped = !unclipped && !t.clips.empty();
+        if (d.clipped) d.clip = t.clips.back();
+        d.firstBatch = static_cast<int>(waitingBatch);
+        d.batches = static_cast<int>(c.batches.size() - waitingBatch);
+        d.firstVertex = static_cast<int>(waitingVertex);
+        d.vertexCount = static_cast<int>(c.vertices.size() - waitingVertex);
+        d.firstIndex = static_cast<int>(waitingIndex);
+        d.indexCount = static_cast<int>(c.indices.size() - waitingIndex);
+        for (std::size_t i = waitingBatch; i < c.batches.size(); ++i) {
+            const Batch& b = c.batches[i];
+            ++stats.drawCalls;
+            stats.triangles += b.indexCount / 3;
+            // A transient upload is freed below; its calls cannot be replayed.
+            if (recording &&
+                std::find(transient.begin(), transient.end(), b.texture) == transient.end()) {
+                Call call;
+                call.texture = b.texture;
+                call.blend = b.blend;
+                const SDL_Vertex* v = c.vertices.data() + b.firstVertex;
+                const int* idx = c.indices.data() + b.firstIndex;
+                call.vertices.assign(v, v + b.vertexCount);
+                call.indices.assign(idx, idx + b.indexCount);
+                record(std::move(call));
             }
         }
-        ++stats.drawCalls;
-        stats.triangles += b.indexCount / 3;
-        // A transient upload is freed below; its calls cannot be replayed.
-        if (recording &&
-            std::find(transient.begin(), transient.end(), b.texture) == transient.end()) {
-            Call call;
-            call.texture = b.texture;
-            call.blend = b.blend;
-            call.vertices.assign(v, v + b.vertexCount);
-            call.indices.assign(idx, idx + b.indexCount);
-            record(std::move(call));
-        }
+        send([d](Impl& m, Commands& commands) { m.drawRuns(commands, d); });
+        waitingBatch = c.batches.size();
+        waitingVertex = c.vertices.size();
+        waitingIndex = c.indices.size();
     }
-    batches.clear();
-    vertices.clear();
-    indices.clear();
-    for (SDL_Texture* tx : transient) SDL_DestroyTexture(tx);
-    transient.clear();
+    if (!transient.empty()) {
+        send([gone = transient](Impl&, Commands&) {
+            for (GpuTexture* t : gone) release(t);
+        });
+        transient.clear();
+    }
 }
 
-SDL_Texture* Renderer::Impl::upload(const Texture* texture) {
+void Renderer::Impl::drawRuns(const Commands& c, const DrawRuns& d) {
+    runs.clear();
+    for (int i = d.firstBatch; i < d.firstBatch + d.batches; ++i) {
+        const Batch& b = c.batches[static_cast<std::size_t>(i)];
+        if (b.texture && !b.texture->texture) continue;  // its upload failed (logged)
+        runs.push_back({b.texture ? b.texture->texture : nullptr, b.blend,
+                        b.firstVertex - d.firstVertex, b.vertexCount, b.firstIndex - d.firstIndex,
+                        b.indexCount});
+    }
+    if (runs.empty()) return;
+    const SDL_Vertex* vertices = c.vertices.data() + d.firstVertex;
+    const int* indices = c.indices.data() + d.firstIndex;
+    // The batches our GL program drew, from the first; SDL draws the rest.
+    const std::size_t ours =
+        glBatch && (d.target->texture || d.intoWindow)
+            ? glBatch->draw(d.w, d.h, d.intoWindow, d.clipped ? &d.clip : nullptr, vertices,
+                            d.vertexCount, indices, d.indexCount, runs)
+            : 0;
+    for (std::size_t i = ours; i < runs.size(); ++i) {
+        const GlBatch::Run& b = runs[i];
+        if (b.texture) {
+            SDL_SetTextureBlendMode(b.texture, b.blend);
+        } else {
+            SDL_SetRenderDrawBlendMode(sdl, b.blend);
+        }
+        if (SDL_RenderGeometry(sdl, b.texture, vertices + b.firstVertex, b.vertexCount,
+                               indices + b.firstIndex, b.indexCount) != 0) {
+            static bool told = false;
+            if (!told) log("renderer: drawing failed: %s", SDL_GetError());
+            told = true;
+        }
+    }
+}
+
+namespace {
+
+using Pixels = std::shared_ptr<const std::vector<uint8_t>>;
+
+// A picture's pixels into `t`, on the render thread; let go once there.
+void updateTexture(SDL_Texture* t, int w, int h, Pixels& pixels) {
+    if (t && pixels && pixels->size() >= static_cast<std::size_t>(w) * h * 4)
+        SDL_UpdateTexture(t, nullptr, pixels->data(), w * 4);
+    pixels.reset();
+}
+
+Renderer::Impl::Command makeTexture(GpuTexture* gpu, int w, int h, Pixels pixels) {
+    return [gpu, w, h, pixels = std::move(pixels)](Renderer::Impl& m,
+                                                   Renderer::Impl::Commands&) mutable {
+        SDL_Texture* t =
+            SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (t) {
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        } else {
+            log("renderer: cannot make a %d x %d texture: %s", w, h, SDL_GetError());
+        }
+        updateTexture(t, w, h, pixels);
+        gpu->texture = t;
+    };
+}
+
+}  // namespace
+
+GpuTexture* Renderer::Impl::upload(const Texture* texture) {
     if (texture && texture == lastTexture.get() && texture->version() == lastVersion)
         return lastUpload;
     if (!texture || texture->pixelWidth() <= 0 || texture->pixelHeight() <= 0) return nullptr;
-    auto make = [&]() -> SDL_Texture* {
-        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                           texture->pixelWidth(), texture->pixelHeight());
-        if (!t) {
-            log("renderer: cannot make a %d x %d texture: %s", texture->pixelWidth(),
-                texture->pixelHeight(), SDL_GetError());
-            return nullptr;
-        }
-        SDL_UpdateTexture(t, nullptr, texture->pixels().data(), texture->pixelWidth() * 4);
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        texture->dropPixels();  // the driver has its copy; a file's pixels can be decoded again
-        return t;
-    };
+    const int w = texture->pixelWidth(), h = texture->pixelHeight();
     std::weak_ptr<const Texture> owner = texture->weak_from_this();
     if (owner.expired()) {
         // Not owned by a Ref: upload for this batch only.
         flush();
-        SDL_Texture* t = make();
-        if (t) transient.push_back(t);
-        return t;
+        auto* gpu = new GpuTexture;
+        send(makeTexture(gpu, w, h, texture->sharePixels()));
+        transient.push_back(gpu);
+        return gpu;
     }
-    Gpu& gpu = uploads[texture];
-    const bool same = !gpu.owner.expired() && gpu.owner.lock().get() == texture;
+    Upload& up = uploads[texture];
+    const bool same = !up.owner.expired() && up.owner.lock().get() == texture;
     // Up to date, or failed to upload (logged once): as it is.
-    if (!(same && gpu.version == texture->version())) {
+    if (!(same && up.version == texture->version())) {
         bool updated = false;
-        if (gpu.texture) {
+        if (up.gpu) {
             flush();  // what waits was drawn with the old pixels
-            if (same && gpu.w == texture->pixelWidth() && gpu.h == texture->pixelHeight()) {
-                SDL_UpdateTexture(gpu.texture, nullptr, texture->pixels().data(), gpu.w * 4);
-                texture->dropPixels();
-                gpu.version = texture->version();
+            if (same && up.w == w && up.h == h) {
+                send([gpu = up.gpu, w, h, pixels = texture->sharePixels()](
+                         Impl&, Commands&) mutable { updateTexture(gpu->texture, w, h, pixels); });
+                up.version = texture->version();
                 updated = true;
             } else {
-                SDL_DestroyTexture(gpu.texture);
+                send([gone = up.gpu](Impl&, Commands&) { release(gone); });
             }
         }
-        if (!updated)
-            gpu = Gpu{owner, texture->version(), texture->pixelWidth(), texture->pixelHeight(),
-                      make()};
+        if (!updated) {
+            auto* gpu = new GpuTexture;
+            send(makeTexture(gpu, w, h, texture->sharePixels()));
+            up = Upload{owner, texture->version(), w, h, gpu};
+        }
     }
     lastTexture = owner.lock();
-    lastVersion = gpu.version;
-    lastUpload = gpu.texture;
-    return gpu.texture;
+    lastVersion = up.version;
+    lastUpload = up.gpu;
+    return up.gpu;
 }
 
 void Renderer::Impl::forgetLastUpload() {
@@ -593,13 +781,19 @@ void Renderer::Impl::forgetLastUpload() {
 void Renderer::Impl::sweepUploads() {
     // Textures that died since the last sweep leave stale entries; drop them now and then.
     if (uploads.size() < uploadsAtSweep + 64) return;
+    std::vector<GpuTexture*> gone;
     for (auto it = uploads.begin(); it != uploads.end();) {
         if (it->second.owner.expired()) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            gone.push_back(it->second.gpu);
             it = uploads.erase(it);
         } else {
             ++it;
         }
+    }
+    if (!gone.empty()) {
+        send([gone](Impl&, Commands&) {
+            for (GpuTexture* t : gone) release(t);
+        });
     }
     uploadsAtSweep = uploads.size();
 }
@@ -614,28 +808,38 @@ SDL_Rect Renderer::Impl::visibleRect() const {
 
 void Renderer::Impl::applyClip() {
     const Target& t = targets.back();
-    if (t.clips.empty()) {
-        SDL_RenderSetClipRect(sdl, nullptr);
-    } else {
-        SDL_Rect r = t.clips.back();
-        SDL_RenderSetClipRect(sdl, &r);
-    }
+    unclipped = false;
+    const std::optional<SDL_Rect> clip =
+        t.clips.empty() ? std::nullopt : std::optional<SDL_Rect>(t.clips.back());
+    send([clip](Impl& m, Commands&) { SDL_RenderSetClipRect(m.sdl, clip ? &*clip : nullptr); });
 }
 
-SDL_Texture* Renderer::Impl::createTarget(int w, int h) {
-    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    return t;
+void Renderer::Impl::clipOff() {
+    unclipped = true;
+    send([](Impl& m, Commands&) { SDL_RenderSetClipRect(m.sdl, nullptr); });
 }
 
-void Renderer::Impl::destroyTarget(SDL_Texture* texture) {
-    if (texture) SDL_DestroyTexture(texture);
+void Renderer::Impl::setTarget(GpuTexture* gpu) {
+    send([gpu](Impl& m, Commands&) { SDL_SetRenderTarget(m.sdl, gpu->texture); });
 }
 
-void Renderer::Impl::pushTarget(SDL_Texture* texture, int w, int h, float scale) {
+GpuTexture* Renderer::Impl::createTarget(int w, int h) {
+    auto* gpu = new GpuTexture;
+    send([gpu, w, h](Impl& m, Commands&) { gpu->texture = makeTargetTexture(m.sdl, w, h); });
+    sync();
+    if (gpu->texture) return gpu;
+    delete gpu;
+    return nullptr;
+}
+
+void Renderer::Impl::destroyTarget(GpuTexture* gpu) {
+    if (gpu) send([gpu](Impl&, Commands&) { release(gpu); });
+}
+
+void Renderer::Impl::pushTarget(GpuTexture* gpu, int w, int h, float scale) {
     flush();
-    targets.push_back(Target{texture, w, h, scale, {}});
-    SDL_SetRenderTarget(sdl, texture);
+    targets.push_back(Target{gpu, w, h, scale, {}});
+    setTarget(gpu);
     applyClip();
 }
 
@@ -643,17 +847,20 @@ void Renderer::Impl::popTarget() {
     if (targets.size() <= 1) return;
     flush();
     targets.pop_back();
-    SDL_SetRenderTarget(sdl, targets.back().texture);
+    setTarget(targets.back().gpu);
     applyClip();
 }
 
 void Renderer::Impl::copyIn(const Texture* texture) {
-    SDL_Texture* t = upload(texture);
-    if (!t) return;
+    GpuTexture* gpu = upload(texture);
+    if (!gpu) return;
     flush();
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    SDL_RenderSetClipRect(sdl, nullptr);
-    SDL_RenderCopy(sdl, t, nullptr, nullptr);
+    send([gpu](Impl& m, Commands&) {
+        if (!gpu->texture) return;
+        SDL_SetTextureBlendMode(gpu->texture, SDL_BLENDMODE_NONE);
+        SDL_RenderSetClipRect(m.sdl, nullptr);
+        SDL_RenderCopy(m.sdl, gpu->texture, nullptr, nullptr);
+    });
     applyClip();
 }
 
@@ -665,11 +872,13 @@ bool Renderer::Impl::readPixels(const SDL_Rect& r, uint8_t* out) {
             "from now on (Renderer::setFrameKept)");
         readAfterPresent = true;
     }
-    if (SDL_RenderReadPixels(sdl, &r, SDL_PIXELFORMAT_RGBA32, out, r.w * 4) != 0) {
-        log("renderer: cannot read pixels: %s", SDL_GetError());
-        return false;
-    }
-    return true;
+    bool ok = false;
+    send([&ok, r, out](Impl& m, Commands&) {
+        ok = SDL_RenderReadPixels(m.sdl, &r, SDL_PIXELFORMAT_RGBA32, out, r.w * 4) == 0;
+        if (!ok) log("renderer: cannot read pixels: %s", SDL_GetError());
+    });
+    sync();
+    return ok;
 }
 
 }  // namespace bk
