@@ -1,0 +1,75 @@
+#include "GlDriverWarmUp.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace bk::host {
+
+namespace {
+
+constexpr const char* kGlLibrary = "libGL.so.1";  // SDL's default on X
+constexpr const char* kMesaGlx = "libGLX_mesa.so.0";
+constexpr const char* kMesaDriver = "swrast_dri.so";
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] != '\0';
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Where the loader found Mesa's GLX library, "" when it is not there.
+std::string mesaGlxDir() {
+    void* glx = dlopen(kMesaGlx, RTLD_NOW | RTLD_LOCAL);
+    if (!glx) return {};
+    void* symbol = dlsym(glx, "__glx_Main");
+    Dl_info info{};
+    if (!symbol || dladdr(symbol, &info) == 0 || !info.dli_fname) return {};
+    return directoryOf(info.dli_fname);
+}
+
+void load() {
+    // Never closed: SDL and GLX open the same libraries next and keep them to the end.
+    dlopen(kGlLibrary, RTLD_NOW | RTLD_LOCAL);
+    const char* driversPath = std::getenv("LIBGL_DRIVERS_PATH");
+    for (const std::string& file : glDriverFiles(mesaGlxDir(), driversPath ? driversPath : ""))
+        dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace
+
+std::vector<std::string> glDriverFiles(const std::string& libDir, const std::string& driversPath) {
+    if (libDir.empty()) return {};
+    std::vector<std::string> files{libDir + "/" + kMesaGlx};
+    // The first folder of the drivers' path, as Mesa searches it first; else Mesa's own.
+    const std::string folder =
+        driversPath.empty() ? libDir + "/dri" : driversPath.substr(0, driversPath.find(':'));
+    const std::string driver = folder + "/" + kMesaDriver;
+    struct stat st {};
+    // One file under many names is Mesa's single driver for every device; a file of its own is
+    // the software driver alone, which a machine with a GPU would load for nothing.
+    if (::stat(driver.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        files.push_back(driver);
+    return files;
+}
+
+void GlDriverWarmUp::start() {
+    if (thread_.joinable()) return;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && driver[0] != '\0' && std::string(driver) != "x11") return;
+    if (!isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEO_GL_DRIVER") ||
+        isSet("SDL_VIDEO_X11_FORCE_EGL"))
+        return;
+    thread_ = std::thread(load);
+}
+
+void GlDriverWarmUp::finish() {
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace bk::host
