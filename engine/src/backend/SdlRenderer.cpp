@@ -140,6 +140,7 @@ void askForWebGl() {
 }  // namespace
 
 Renderer::Impl::~Impl() {
+    pinLibraries();  // before SDL closes the driver
     forgetLastUpload();
     for (auto& [key, gpu] : uploads)
         if (gpu.texture) SDL_DestroyTexture(gpu.texture);
@@ -187,7 +188,6 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
         log("renderer: cannot draw into the window: %s", SDL_GetError());
         return false;
     }
-    pinLoadedLibraries();
     SDL_RendererInfo info;
     SDL_GetRendererInfo(sdl, &info);
     software = std::strcmp(info.name, "software") == 0;
@@ -255,7 +255,6 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
         videoInit = false;
         return false;
     }
-    pinLoadedLibraries();
     glBatch = GlBatch::create(sdl);
     if (!makeFrame(w, h)) return false;
     describe(SDL_GetCurrentVideoDriver());
@@ -363,6 +362,15 @@ void Renderer::Impl::end() {
     }
     forgetLastUpload();
     sweepUploads();
+    pinLibraries();
+}
+
+// Once the first frame is shown (a hundred dlopen calls are a millisecond before it): by then
+// the driver and everything it loads are there.
+void Renderer::Impl::pinLibraries() {
+    if (pinned || !sdl) return;
+    pinned = true;
+    pinLoadedLibraries();
 }
 
 void Renderer::Impl::clearTarget(Color4B c) {
