@@ -65,6 +65,9 @@ void GlDriverWarmUp::start() {
     if (!isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEO_GL_DRIVER") ||
         isSet("SDL_VIDEO_X11_FORCE_EGL"))
         return;
+    // Another GL vendor's library asked for by name: Mesa's would be loaded for nothing.
+    const char* vendor = std::getenv("__GLX_VENDOR_LIBRARY_NAME");
+    if (vendor && vendor[0] != '\0' && std::string(vendor) != "mesa") return;
     thread_ = std::thread(load);
 }
 
