@@ -32,6 +32,7 @@ std::string DesktopWindow::openDisplay() {
                "); use --headless to run without a window";
     }
     eventsInit_ = true;
+    useEglOnX();
     driverWarmUp_.start();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return std::string("no display (") + SDL_GetError() +

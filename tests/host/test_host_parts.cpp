@@ -48,20 +48,22 @@ TEST(HostGlDriverWarmUp, MesasSharedDriverFileOnly) {
     bk::testing::writeFile(dir / "alone/swrast_dri.so", "software driver");
     bk::testing::writeFile(dir / "other/swrast_dri.so", "driver");
     std::filesystem::create_hard_link(dir / "other/swrast_dri.so", dir / "other/radeonsi_dri.so");
-    const std::string lib = dir / "lib", glx = dir / "lib/libGLX_mesa.so.0";
+    const std::string lib = dir / "lib", egl = dir / "lib/libEGL_mesa.so.0";
     const struct {
         std::string libDir, driversPath;
         std::vector<std::string> files;
     } cases[] = {
-        {"", "", {}},  // no Mesa GLX: nothing
-        {lib, "", {glx, dir / "lib/dri/swrast_dri.so"}},
-        {lib, dir / "alone", {glx}},
-        {lib, dir / "other" + ":" + (dir / "alone"), {glx, dir / "other/swrast_dri.so"}},
-        {lib, dir / "missing", {glx}},
+        {"", "", {}},  // no Mesa library: nothing
+        {lib, "", {egl, dir / "lib/dri/swrast_dri.so"}},
+        {lib, dir / "alone", {egl}},
+        {lib, dir / "other" + ":" + (dir / "alone"), {egl, dir / "other/swrast_dri.so"}},
+        {lib, dir / "missing", {egl}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(glDriverFiles(c.libDir, c.driversPath), c.files)
+        EXPECT_EQ(glDriverFiles(GlInterface::Egl, c.libDir, c.driversPath), c.files)
             << c.libDir << " " << c.driversPath;
+    const std::vector<std::string> glx{dir / "lib/libGLX_mesa.so.0", dir / "lib/dri/swrast_dri.so"};
+    EXPECT_EQ(glDriverFiles(GlInterface::Glx, lib, ""), glx);
 }
 
 TEST(HostWindowSize, DefaultShrinksToTheLargestTwoByThreeThatFits) {

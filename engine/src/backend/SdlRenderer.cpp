@@ -182,6 +182,12 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
     sdl = createWebGlRenderer(window, flags | SDL_RENDERER_ACCELERATED);
 #else
     sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+    if (!sdl && SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE)) {
+        // A host may ask for EGL on X; where it cannot be loaded, GLX.
+        log("renderer: no GL through EGL (%s); trying GLX", SDL_GetError());
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "0", SDL_HINT_OVERRIDE);
+        sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+    }
 #endif
     if (!sdl) sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
     if (!sdl) {
