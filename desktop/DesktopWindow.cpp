@@ -25,6 +25,15 @@ std::string DesktopWindow::openDisplay() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Events first: that is where SDL loads its session-bus library, after which the video
+    // opens without the dynamic loader and the GL driver can load alongside it.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        return std::string("no display (") + SDL_GetError() +
+               "); use --headless to run without a window";
+    }
+    eventsInit_ = true;
+    useEglOnX();
+    driverWarmUp_.start();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return std::string("no display (") + SDL_GetError() +
                "); use --headless to run without a window";
@@ -34,8 +43,10 @@ std::string DesktopWindow::openDisplay() {
 }
 
 void DesktopWindow::closeDisplay() {
+    driverWarmUp_.finish();
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoInit_ = false;
+    if (eventsInit_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    videoInit_ = eventsInit_ = false;
 }
 
 PixelSize DesktopWindow::plan(const std::string& dataDir) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "GlDriverWarmUp.h"
 #include "WindowPlace.h"
 #include "WindowSize.h"
 
@@ -17,8 +18,11 @@ class DesktopWindow {
 public:
     explicit DesktopWindow(const HostOptions& options) : options_(options) {}
 
-    // Opens SDL's video; "" when it opened, else the line that says why not.
+    // Opens SDL's video; "" when it opened, else the line that says why not. The GL driver
+    // loads meanwhile on another thread (GlDriverWarmUp).
     std::string openDisplay();
+    // Before the window opens: the GL driver's loading is over.
+    void driverLoaded() { driverWarmUp_.finish(); }
     void closeDisplay();  // once the window is gone
     // The size the window opens at, and where (window.json in `dataDir`), before it exists.
     PixelSize plan(const std::string& dataDir);
@@ -35,7 +39,8 @@ public:
 
 private:
     const HostOptions& options_;
-    bool videoInit_ = false;
+    bool videoInit_ = false, eventsInit_ = false;
+    GlDriverWarmUp driverWarmUp_;
     SDL_Rect usable_{0, 0, 0, 0};  // the screen's usable area, for the window size
     bool decorationsFitted_ = false;
     std::optional<WindowPlace> remembered_;  // where the window opened from window.json

@@ -244,6 +244,7 @@ int Host::openRenderer() {
     // to the first frame on a software GL driver. SDL_RENDER_OPENGL_SHADERS in the environment
     // still wins.
     SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
+    window_.driverLoaded();
     renderer_ = Renderer::createWindow(
         kWindowTitle, {static_cast<float>(size.width), static_cast<float>(size.height)});
     if (!renderer_) {

@@ -387,6 +387,42 @@ TEST(HostEndToEnd, AWindowWithoutSoundKeepsTheTerminalQuiet) {
     EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
 }
 
+// The sound mixer and its codec libraries load once the first frame is shown, not at start;
+// without them the window plays on silently, said once in the log.
+TEST(HostEndToEnd, AWindowLoadsTheMixerAfterItsFirstFrame) {
+    TempDir dir;
+    const ScopedEnv env{{"SDL_VIDEODRIVER", "offscreen"},
+                        {"SDL_AUDIODRIVER", "dummy"},
+                        {"BRAKKEL_STARTUP_TIMES", "1"},
+                        {"LD_DEBUG", "files"}};
+    const Outcome run = brakkel({"--frames", "5", "--data", dir / "data"}, dir, {"DISPLAY"});
+    if (run.exitCode == 2) BK_SKIP_UNLESS_GL_EXPECTED("no offscreen window here: " << run.err);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t shown = run.err.find("startup: total");
+    const std::size_t mixer = run.err.find("file=libSDL2_mixer-2.0.so.0");
+    ASSERT_NE(shown, std::string::npos) << run.err;
+    ASSERT_NE(mixer, std::string::npos) << "the mixer never loaded";
+    EXPECT_GT(mixer, shown) << "the mixer loaded before the first frame";
+    EXPECT_EQ(readFile(dir / "data/brakkel.log").find("audio:"), std::string::npos)
+        << readFile(dir / "data/brakkel.log");
+}
+
+TEST(HostEndToEnd, AWindowWithoutTheMixerPlaysSilently) {
+    TempDir dir;
+    const ScopedEnv env{{"SDL_VIDEODRIVER", "offscreen"},
+                        {"SDL_AUDIODRIVER", "dummy"},
+                        {"BRAKKEL_MIXER_LIBRARY", "libno-such-mixer.so.0"}};
+    const Outcome run = brakkel({"--frames", "30", "--data", dir / "data"}, dir, {"DISPLAY"});
+    if (run.exitCode == 2) BK_SKIP_UNLESS_GL_EXPECTED("no offscreen window here: " << run.err);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string log = readFile(dir / "data/brakkel.log");
+    const std::size_t said = log.find("cannot load the sound mixer");
+    EXPECT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("cannot load the sound mixer", said + 1), std::string::npos)
+        << "said once: " << log;
+}
+
 // The game's debug lines ("touch began 1") go to the log file in the data folder, or where --log
 // says; the terminal gets them only with --log -.
 TEST(HostEndToEnd, TheDebugLogReachesTheTerminalOnlyWhenAsked) {

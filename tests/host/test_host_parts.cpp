@@ -4,6 +4,7 @@
 
 #include "ContentFolder.h"
 #include "FingerIds.h"
+#include "GlDriverWarmUp.h"
 #include "Lifecycle.h"
 #include "MessageLog.h"
 #include "OutputFile.h"
@@ -36,6 +37,33 @@ TEST(HostContentDir, OverrideThenBesideTheExecutableThenTheBuild) {
     const std::string missing = dir / "missing";
     EXPECT_EQ(findContentDir(missing.c_str(), "", dir / "built"), dir / "built/");
     EXPECT_EQ(findContentDir(missing.c_str(), "", dir / "nothing"), "");
+}
+
+// The GL driver loaded ahead is Mesa's only when one file serves every Mesa driver name: a
+// software driver of its own would be loaded for nothing on a machine with a GPU.
+TEST(HostGlDriverWarmUp, MesasSharedDriverFileOnly) {
+    TempDir dir;
+    bk::testing::writeFile(dir / "lib/dri/swrast_dri.so", "driver");
+    std::filesystem::create_hard_link(dir / "lib/dri/swrast_dri.so", dir / "lib/dri/iris_dri.so");
+    bk::testing::writeFile(dir / "alone/swrast_dri.so", "software driver");
+    bk::testing::writeFile(dir / "other/swrast_dri.so", "driver");
+    std::filesystem::create_hard_link(dir / "other/swrast_dri.so", dir / "other/radeonsi_dri.so");
+    const std::string lib = dir / "lib", egl = dir / "lib/libEGL_mesa.so.0";
+    const struct {
+        std::string libDir, driversPath;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"", "", {}},  // no Mesa library: nothing
+        {lib, "", {egl, dir / "lib/dri/swrast_dri.so"}},
+        {lib, dir / "alone", {egl}},
+        {lib, dir / "other" + ":" + (dir / "alone"), {egl, dir / "other/swrast_dri.so"}},
+        {lib, dir / "missing", {egl}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(glDriverFiles(GlInterface::Egl, c.libDir, c.driversPath), c.files)
+            << c.libDir << " " << c.driversPath;
+    const std::vector<std::string> glx{dir / "lib/libGLX_mesa.so.0", dir / "lib/dri/swrast_dri.so"};
+    EXPECT_EQ(glDriverFiles(GlInterface::Glx, lib, ""), glx);
 }
 
 TEST(HostWindowSize, DefaultShrinksToTheLargestTwoByThreeThatFits) {

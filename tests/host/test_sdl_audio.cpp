@@ -100,6 +100,39 @@ TEST_F(SdlAudioTest, WithoutADeviceEverythingIsSilent) {
     audio->stopAllEffects();
 }
 
+// The mixer is loaded when the device opens: a mixer library that is missing (or one of the
+// codec libraries it needs is), or that lacks a function, is one line and silent play.
+TEST_F(SdlAudioTest, WithoutAUsableMixerLibraryEverythingIsSilent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"libno-such-mixer.so.0", "cannot load the sound mixer"},
+        {"libm.so.6", "has no Mix_Init"},
+    };
+    for (const auto& [library, said] : cases) {
+        logged_.clear();
+        ::setenv("BRAKKEL_MIXER_LIBRARY", library, 1);
+        auto audio = createSdlAudio(resolver());
+        ::unsetenv("BRAKKEL_MIXER_LIBRARY");
+        EXPECT_FALSE(audio->ok()) << library;
+        ASSERT_EQ(logged_.size(), 1u) << library;
+        EXPECT_NE(logged_[0].find(said), std::string::npos) << logged_[0];
+        EXPECT_NE(logged_[0].find("playing silently"), std::string::npos) << logged_[0];
+        EXPECT_EQ(audio->playEffect("tone.wav", true, 1.5f), 0u);
+        EXPECT_EQ(audio->chunk("tone.wav"), nullptr);
+        audio->preloadEffect("tone.wav");
+        audio->playMusic("tone.wav");
+        EXPECT_FALSE(audio->isMusicPlaying());
+        audio->setEffectsVolume(0.5f);
+        audio->pauseAll();
+        audio->resumeAll();
+        audio->pauseAllEffects();
+        audio->resumeAllEffects();
+        audio->stopAllEffects();
+        audio->stopMusic();
+    }
+    // The system's mixer still opens afterwards.
+    EXPECT_TRUE(createSdlAudio(resolver())->ok());
+}
+
 TEST_F(SdlAudioTest, MissingFileReturnsZeroAndIsLoggedOnce) {
     auto audio = createSdlAudio(resolver());
     ASSERT_TRUE(audio->ok());

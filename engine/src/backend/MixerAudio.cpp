@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backend/MixerLibrary.h"
 #include "bk/Log.h"
 
 namespace bk {
@@ -30,50 +31,60 @@ int pitchKey(float pitch) {
 // SDL_mixer marks a paused channel with the SDL_GetTicks() of the pause, so a pause made while
 // that clock reads 0 (its first millisecond, or when the 32-bit count wraps) is lost. When that
 // happens, wait for the clock to move on and pause again.
-void pauseChannel(int channel) {
-    Mix_Pause(channel);
-    if (Mix_Playing(channel) != 0 && Mix_Paused(channel) == 0) {
+void pauseChannel(const MixerLibrary& mix, int channel) {
+    mix.Pause(channel);
+    if (mix.Playing(channel) != 0 && mix.Paused(channel) == 0) {
         SDL_Delay(1);  // afterwards the clock reads at least 1
-        Mix_Pause(channel);
+        mix.Pause(channel);
     }
 }
 
 }  // namespace
 
-std::unique_ptr<SdlAudio> createSdlAudio(SdlAudio::Resolver resolve) {
-    return std::make_unique<MixerAudio>(std::move(resolve));
+void MixerAudio::ChunkDeleter::operator()(Mix_Chunk* c) const {
+    if (mix) mix->FreeChunk(c);
 }
 
-MixerAudio::MixerAudio(Resolver resolve) : resolve_(std::move(resolve)) {
+void MixerAudio::MusicDeleter::operator()(Mix_Music* m) const {
+    if (mix) mix->FreeMusic(m);
+}
+
+std::unique_ptr<SdlAudio> createSdlAudio(SdlAudio::Resolver resolve) {
+    return std::make_unique<MixerAudio>(std::move(resolve), mixerLibrary());
+}
+
+MixerAudio::MixerAudio(Resolver resolve, const MixerLibrary* library)
+    : resolve_(std::move(resolve)), mix_(library), music_(nullptr, MusicDeleter{library}) {
+    if (!mix_) return;  // said when loading it
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         bk::log("audio: no audio device (%s); playing silently", SDL_GetError());
         return;
     }
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+    if ((mix_->Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
         bk::log("audio: no MP3 decoder (%s)", Mix_GetError());
     }
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
+    if (mix_->OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
         bk::log("audio: cannot open the audio device (%s); playing silently", Mix_GetError());
-        Mix_Quit();
+        mix_->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    Mix_QuerySpec(&frequency_, &format_, &deviceChannels_);
-    Mix_AllocateChannels(kChannels);
+    mix_->QuerySpec(&frequency_, &format_, &deviceChannels_);
+    mix_->AllocateChannels(kChannels);
     channels_.resize(kChannels);
     open_ = true;
 }
 
 MixerAudio::~MixerAudio() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    mix_->HaltChannel(-1);
+    mix_->HaltMusic();
     // Chunks and music must go before the device closes.
     music_.reset();
     pitched_.clear();
     chunks_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix_->CloseAudio();
+    mix_->Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -90,40 +101,40 @@ void MixerAudio::playMusic(const std::string& file, bool loop) {
         logOnce(file, "not found");
         return;
     }
-    Mix_HaltMusic();
-    music_.reset(Mix_LoadMUS(path.c_str()));
+    mix_->HaltMusic();
+    music_.reset(mix_->LoadMUS(path.c_str()));
     musicPausedForBackground_ = false;
     if (!music_) {
         logOnce(file, "cannot load " + path + " (" + Mix_GetError() + ")");
         return;
     }
-    Mix_VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
-    if (Mix_PlayMusic(music_.get(), loop ? -1 : 0) != 0) {
+    mix_->VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
+    if (mix_->PlayMusic(music_.get(), loop ? -1 : 0) != 0) {
         logOnce(file, std::string("cannot play (") + Mix_GetError() + ")");
     }
 }
 
 void MixerAudio::stopMusic() {
     if (!open_) return;
-    Mix_HaltMusic();
+    mix_->HaltMusic();
     musicPausedForBackground_ = false;
 }
 
 void MixerAudio::pauseMusic() {
-    if (open_) Mix_PauseMusic();
+    if (open_) mix_->PauseMusic();
 }
 
 void MixerAudio::resumeMusic() {
-    if (open_) Mix_ResumeMusic();
+    if (open_) mix_->ResumeMusic();
 }
 
 bool MixerAudio::isMusicPlaying() const {
-    return open_ && Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+    return open_ && mix_->PlayingMusic() != 0 && mix_->PausedMusic() == 0;
 }
 
 void MixerAudio::setMusicVolume(float volume) {
     musicVolume_ = clamp01(volume);
-    if (open_) Mix_VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
+    if (open_) mix_->VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
 }
 
 // --- effects ---------------------------------------------------------------
@@ -141,7 +152,8 @@ Mix_Chunk* MixerAudio::original(const std::string& file, const std::string& path
     auto it = chunks_.find(path);
     if (it != chunks_.end()) return it->second.get();
     if (reported_.count(file)) return nullptr;  // failed before; do not retry every play
-    std::unique_ptr<Mix_Chunk, ChunkDeleter> loaded(Mix_LoadWAV(path.c_str()));
+    std::unique_ptr<Mix_Chunk, ChunkDeleter> loaded(
+        mix_->LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1), ChunkDeleter{mix_});
     if (!loaded) {
         logOnce(file, "cannot load " + path + " (" + Mix_GetError() + ")");
         return nullptr;
@@ -178,8 +190,9 @@ std::unique_ptr<MixerAudio::Resampled> MixerAudio::resample(const Mix_Chunk& sou
     }
     SDL_FreeAudioStream(stream);
     if (out->samples.empty()) return nullptr;
-    out->chunk.reset(
-        Mix_QuickLoad_RAW(out->samples.data(), static_cast<Uint32>(out->samples.size())));
+    out->chunk = {
+        mix_->QuickLoad_RAW(out->samples.data(), static_cast<Uint32>(out->samples.size())),
+        ChunkDeleter{mix_}};
     if (!out->chunk) return nullptr;
     out->chunk->volume = source.volume;
     return out;
@@ -221,26 +234,26 @@ int MixerAudio::channelOf(EffectId id) const {
 int MixerAudio::channelForNewEffect() {
     int oldestPaused = -1;
     for (int i = 0; i < kChannels; ++i) {
-        if (Mix_Playing(i) == 0) return i;
-        if (Mix_Paused(i) == 0) continue;
+        if (mix_->Playing(i) == 0) return i;
+        if (mix_->Paused(i) == 0) continue;
         const auto& c = channels_[static_cast<std::size_t>(i)];
         if (oldestPaused < 0 ||
             c.pausedAt < channels_[static_cast<std::size_t>(oldestPaused)].pausedAt)
             oldestPaused = i;
     }
-    if (oldestPaused >= 0) Mix_HaltChannel(oldestPaused);  // its id goes stale
+    if (oldestPaused >= 0) mix_->HaltChannel(oldestPaused);  // its id goes stale
     return oldestPaused;
 }
 
 void MixerAudio::pause(int channel) {
-    pauseChannel(channel);
+    pauseChannel(*mix_, channel);
     auto& c = channels_[static_cast<std::size_t>(channel)];
-    if (Mix_Paused(channel) != 0 && c.pausedAt == 0) c.pausedAt = ++pauses_;
+    if (mix_->Paused(channel) != 0 && c.pausedAt == 0) c.pausedAt = ++pauses_;
 }
 
 void MixerAudio::applyVolume(int channel) {
     const float gain = channels_[static_cast<std::size_t>(channel)].gain * effectsVolume_;
-    Mix_Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
+    mix_->Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
 }
 
 EffectId MixerAudio::playEffect(const std::string& file, bool loop, float pitch, float pan,
@@ -260,8 +273,8 @@ EffectId MixerAudio::playEffect(const std::string& file, bool loop, float pitch,
     pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
     const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - pan)));
     const auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f + pan)));
-    Mix_SetPanning(channel, left, right);
-    if (Mix_PlayChannel(channel, sound, loop ? -1 : 0) < 0) {
+    mix_->SetPanning(channel, left, right);
+    if (mix_->PlayChannelTimed(channel, sound, loop ? -1 : 0, -1) < 0) {
         slot.id = 0;
         logOnce(file, std::string("cannot play (") + Mix_GetError() + ")");
         return 0;
@@ -279,20 +292,20 @@ void MixerAudio::pauseEffect(EffectId id) {
 void MixerAudio::resumeEffect(EffectId id) {
     const int channel = channelOf(id);
     if (channel < 0) return;
-    Mix_Resume(channel);
+    mix_->Resume(channel);
     markResumed(channel);
 }
 
 void MixerAudio::stopEffect(EffectId id) {
     const int channel = channelOf(id);
     if (channel < 0) return;
-    Mix_HaltChannel(channel);
+    mix_->HaltChannel(channel);
     channels_[static_cast<std::size_t>(channel)].id = 0;
 }
 
 void MixerAudio::stopAllEffects() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    mix_->HaltChannel(-1);
     for (auto& channel : channels_) channel = Channel{};
 }
 
@@ -303,7 +316,7 @@ void MixerAudio::pauseAllEffects() {
 
 void MixerAudio::resumeAllEffects() {
     if (!open_) return;
-    Mix_Resume(-1);
+    mix_->Resume(-1);
     for (auto& channel : channels_) {
         channel.pausedForBackground = false;
         channel.pausedAt = 0;
@@ -327,13 +340,13 @@ void MixerAudio::preloadEffect(const std::string& file) {
 void MixerAudio::pauseAll() {
     if (!open_) return;
     for (int i = 0; i < kChannels; ++i) {
-        if (Mix_Playing(i) != 0 && Mix_Paused(i) == 0) {
+        if (mix_->Playing(i) != 0 && mix_->Paused(i) == 0) {
             pause(i);
             channels_[static_cast<std::size_t>(i)].pausedForBackground = true;
         }
     }
-    if (Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0) {
-        Mix_PauseMusic();
+    if (mix_->PlayingMusic() != 0 && mix_->PausedMusic() == 0) {
+        mix_->PauseMusic();
         musicPausedForBackground_ = true;
     }
 }
@@ -343,12 +356,12 @@ void MixerAudio::resumeAll() {
     for (int i = 0; i < kChannels; ++i) {
         auto& channel = channels_[static_cast<std::size_t>(i)];
         if (channel.pausedForBackground) {
-            Mix_Resume(i);
+            mix_->Resume(i);
             markResumed(i);
         }
         channel.pausedForBackground = false;
     }
-    if (musicPausedForBackground_) Mix_ResumeMusic();
+    if (musicPausedForBackground_) mix_->ResumeMusic();
     musicPausedForBackground_ = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The SDL_mixer side of bk::SdlAudio (see bk/SdlAudio.h).
+// The SDL_mixer side of bk::SdlAudio (see bk/SdlAudio.h), through the library loaded when the
+// device opens (backend/MixerLibrary.h).
 #include <SDL_mixer.h>
 
 #include <functional>
@@ -14,9 +15,12 @@
 
 namespace bk {
 
+struct MixerLibrary;
+
 class MixerAudio final : public SdlAudio {
 public:
-    explicit MixerAudio(Resolver resolve);
+    // Silent when `library` is null.
+    MixerAudio(Resolver resolve, const MixerLibrary* library);
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
@@ -50,10 +54,12 @@ public:
 
 private:
     struct ChunkDeleter {
-        void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+        const MixerLibrary* mix;  // null: nothing to free with
+        void operator()(Mix_Chunk* c) const;
     };
     struct MusicDeleter {
-        void operator()(Mix_Music* m) const { Mix_FreeMusic(m); }
+        const MixerLibrary* mix;  // null: nothing to free with
+        void operator()(Mix_Music* m) const;
     };
     // A chunk made from our own buffer (Mix_QuickLoad_RAW does not own it).
     struct Resampled {
@@ -81,6 +87,7 @@ private:
     void logOnce(const std::string& file, const std::string& what);
 
     Resolver resolve_;
+    const MixerLibrary* mix_;
     bool open_ = false;
     int frequency_ = 0, deviceChannels_ = 0;
     Uint16 format_ = 0;

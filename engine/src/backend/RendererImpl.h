@@ -80,6 +80,7 @@ struct Renderer::Impl {
     // -----------------------------------------------------------------------------------
     void begin(Color4B clear);
     void end();
+    void pinLibraries();
     // Appends pixel-space triangles, batching with what came before when texture and blend match.
     // Batches wait until flush; an unblended quad covering the whole target (`covers`) drops
     // those waiting before it, which it hides.
@@ -159,6 +160,7 @@ struct Renderer::Impl {
     bool software = false;
     bool offscreen = true;
     bool videoInit = false;
+    bool pinned = false;  // the loaded libraries kept to the end (pinLibraries)
     bool inFrame = false;
     // A window whose frame fills it exactly is drawn straight into its own framebuffer, sparing
     // a full-window copy a frame. Its pixels last only until the present: a frame asked to be

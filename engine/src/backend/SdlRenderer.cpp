@@ -161,6 +161,7 @@ int waitForDrawing(void* userdata, SDL_Event* event) {
 Renderer::Impl::Impl() : thread(std::make_unique<RenderThread>(kRenderThread)) {}
 
 Renderer::Impl::~Impl() {
+    pinLibraries();  // before SDL closes the driver
     forgetLastUpload();
     if (sdl) sync();
     thread->run([this] {
@@ -215,13 +216,18 @@ bool Renderer::Impl::initWindow(const std::string& title, int w, int h, bool vsy
         sdl = createWebGlRenderer(window, flags | SDL_RENDERER_ACCELERATED);
 #else
         sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+        if (!sdl && SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE)) {
+            // A host may ask for EGL on X; where it cannot be loaded, GLX.
+            log("renderer: no GL through EGL (%s); trying GLX", SDL_GetError());
+            SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "0", SDL_HINT_OVERRIDE);
+            sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+        }
 #endif
         if (!sdl) sdl = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
         if (!sdl) {
             why = SDL_GetError();
             return;
         }
-        pinLoadedLibraries();
         SDL_RendererInfo info;
         SDL_GetRendererInfo(sdl, &info);
         software = std::strcmp(info.name, "software") == 0;
@@ -311,7 +317,6 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
         return false;
     }
     thread->run([&] {
-        pinLoadedLibraries();
         glBatch = GlBatch::create(sdl);
     });
     hasGlBatch = glBatch != nullptr;
@@ -484,6 +489,15 @@ void Renderer::Impl::end() {
     submit();
     forgetLastUpload();
     sweepUploads();
+    pinLibraries();
+}
+
+// Once the first frame is shown (a hundred dlopen calls are a millisecond before it): by then
+// the driver and everything it loads are there.
+void Renderer::Impl::pinLibraries() {
+    if (pinned || !sdl) return;
+    pinned = true;
+    pinLoadedLibraries();
 }
 
 void Renderer::Impl::clearTarget(Color4B c) {
