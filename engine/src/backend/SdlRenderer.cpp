@@ -316,9 +316,7 @@ bool Renderer::Impl::initOffscreenGl(int w, int h) {
         videoInit = false;
         return false;
     }
-    thread->run([&] {
-        glBatch = GlBatch::create(sdl);
-    });
+    thread->run([&] { glBatch = GlBatch::create(sdl); });
     hasGlBatch = glBatch != nullptr;
     makeFrame(w, h);
     sync();
