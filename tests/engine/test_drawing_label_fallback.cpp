@@ -62,8 +62,8 @@ TEST(LabelFallback, NamesInOtherScriptsDrawTheirLettersNotTheFontsBox) {
         const char* name;
         int letters;  // code points the game's font lacks
     };
-    const Case cases[] = {{"李小龍", 3},     {"Ολυμπία", 7}, {"Иван", 4}, {"هدى", 3},
-                          {"हिन्दी", 6}, {"ไทย", 3},     {"Åë", 2}};
+    const Case cases[] = {{"李小龍", 3}, {"Ολυμπία", 7}, {"Иван", 4}, {"هدى", 3},
+                          {"हिन्दी", 6},  {"ไทย", 3},     {"Åë", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto name = LabelTTF::create(c.name, kFont, 24);
@@ -94,6 +94,8 @@ TEST(LabelFallback, TheFontsOwnRunKeepsItsPixelsBesideAFallbackRun) {
     EXPECT_GT(right.lit(), 60);
 }
 
+#ifndef __EMSCRIPTEN__
+// The page's browser draws its own box and says nothing.
 TEST(LabelFallback, ACodePointNoFontHasIsTheBoxAndSaidOnce) {
     Stage stage;
     const std::string missing = "\xCE\x80";  // U+0380, unassigned
@@ -104,6 +106,7 @@ TEST(LabelFallback, ACodePointNoFontHasIsTheBoxAndSaidOnce) {
     EXPECT_GT(a->getContentSize().width, LabelTTF::create("A", kFont, 24)->getContentSize().width);
     EXPECT_EQ(countLines(stage, "no font has U+0380"), 1u);
 }
+#endif
 
 // Odd strings a player or a broken reply may bring: each is drawn or left out, never a crash,
 // whatever the box, alignment and shrinking to fit.
@@ -111,13 +114,13 @@ TEST(LabelFallback, OddStringsDoNotBreakTheLabel) {
     Stage stage;
     const char* odd[] = {
         "\xCC\x81",                          // a lone combining acute
-        "\xCC\x81\xCC\x81\xCC\x81" "a",      // marks before any letter
+        "\xCC\x81\xCC\x81\xCC\x81\x61",      // marks before any letter
         "e\xCC\x81\xCC\x88\xCC\xA3",         // a letter with three marks
         "שלום עולם",                         // right to left
         "abc هدى محمد 123",                  // both directions in one line
         "\xD8\xA7\xD9\x84\xD9\x84\xD9\x87",  // Arabic that joins
-        "😀👍🏽",                            // emoji with a skin tone
-        "👩\xE2\x80\x8D👩\xE2\x80\x8D👧",    // joined emoji
+        "😀👍🏽",                      // emoji with a skin tone
+        "👩\xE2\x80\x8D👩\xE2\x80\x8D👧",       // joined emoji
         "\xE2\x80\x8D\xE2\x80\x8C",          // joiners alone
         "\xEF\xB8\x8F",                      // a variation selector alone
         "\xF0\x9F",                          // cut short
@@ -127,8 +130,8 @@ TEST(LabelFallback, OddStringsDoNotBreakTheLabel) {
         "\xF4\x90\x80\x80",                  // past the last code point
         "a\tb\rc",                           // controls
         "李 小 龍 Zoë Ångström Ολυμπία Иван هدى हिन्दी ไทย",
-        "ลุ่มน้ำ",                              // Thai marks above and below
-        "\xE0\xA4\x95\xE0\xA5\x8D",          // Devanagari virama at the end
+        "ลุ่มน้ำ",                      // Thai marks above and below
+        "\xE0\xA4\x95\xE0\xA5\x8D",  // Devanagari virama at the end
     };
     for (const char* text : odd) {
         SCOPED_TRACE(text);
