@@ -64,8 +64,7 @@ private:
             int major = 0, minor = 0, patch = 0;
             TTF_GetHarfBuzzVersion(&major, &minor, &patch);
             if (major || minor || patch)
-                log("label: fallback fonts are shaped with HarfBuzz %d.%d.%d", major, minor,
-                    patch);
+                log("label: fallback fonts are shaped with HarfBuzz %d.%d.%d", major, minor, patch);
             else
                 log("label: no HarfBuzz in SDL_ttf: joining scripts in fallback fonts are drawn "
                     "unjoined");
