@@ -178,22 +178,37 @@ bool joinsPrevious(uint32_t cp) {
 std::vector<Run> runsOf(TTF_Font* font, const std::string& line) {
     static std::set<uint32_t> told;
     std::vector<Run> runs;
+    uint32_t letter = 0;        // the last character that was not a mark
+    std::size_t letterLen = 0;  // its bytes at the end of the last run; 0 once a mark follows
     for (std::size_t i = 0; i < line.size();) {
         uint32_t cp = 0;
         const std::size_t len = nextChar(line, i, cp);
+        const bool mark = joinsPrevious(cp);
         int face = 0;
         if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || TTF_GlyphIsProvided32(font, cp)) {
             face = 0;
-        } else if (!runs.empty() && joinsPrevious(cp) &&
-                   (runs.back().face == 0 || glyphs::faceHas(runs.back().face, cp))) {
+        } else if (mark && !runs.empty() && runs.back().face != 0 &&
+                   glyphs::faceHas(runs.back().face, cp)) {
             face = runs.back().face;
-        } else if ((face = glyphs::faceFor(cp)) == 0 && told.insert(cp).second) {
-            log("label: no font has U+%04X; it is drawn as the font's box",
-                static_cast<unsigned>(cp));
+        } else if ((face = glyphs::faceFor(cp)) == 0) {
+            if (told.insert(cp).second)
+                log("label: no font has U+%04X; it is drawn as the font's box",
+                    static_cast<unsigned>(cp));
+        } else if (mark && letterLen > 0 && runs.back().face != face &&
+                   glyphs::faceHas(face, letter)) {
+            // The mark's face draws its letter too, so that the mark sits on it.
+            std::string& before = runs.back().text;
+            const std::string base = before.substr(before.size() - letterLen);
+            before.resize(before.size() - letterLen);
+            if (before.empty()) runs.pop_back();
+            if (runs.empty() || runs.back().face != face) runs.push_back({face, {}});
+            runs.back().text += base;
         }
         if (runs.empty() || runs.back().face != face) runs.push_back({face, {}});
         runs.back().text.append(line, i, len);
         i += len;
+        letter = mark ? letter : cp;
+        letterLen = mark ? 0 : len;
     }
     // Spaces between two runs of one fallback face stay in it, so that a right-to-left name of
     // several words is ordered as one.

@@ -59,16 +59,22 @@ std::string boxes(int n) {
 TEST(LabelFallback, NamesInOtherScriptsDrawTheirLettersNotTheFontsBox) {
     Stage stage;
     struct Case {
-        const char* name;
-        int letters;  // code points the game's font lacks
+        std::string name;
+        std::string boxed;  // as the game's font alone draws it
     };
-    const Case cases[] = {{"李小龍", 3}, {"Ολυμπία", 7}, {"Иван", 4}, {"هدى", 3},
-                          {"हिन्दी", 6},  {"ไทย", 3},     {"Åë", 2}};
+    const Case cases[] = {{"李小龍", boxes(3)},
+                          {"Ολυμπία", boxes(7)},
+                          {"Иван", boxes(4)},
+                          {"هدى", boxes(3)},
+                          {"हिन्दी", boxes(6)},
+                          {"ไทย", boxes(3)},
+                          {"Åë", boxes(2)},
+                          {"Ze\xCC\x81", "Ze" + boxes(1)}};  // a mark the font lacks, on its letter
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto name = LabelTTF::create(c.name, kFont, 24);
         EXPECT_EQ(countLines(stage, "no font has"), 0u);
-        const auto box = LabelTTF::create(boxes(c.letters), kFont, 24);
+        const auto box = LabelTTF::create(c.boxed, kFont, 24);
         const Coverage drawn = coverageOf(*name), boxed = coverageOf(*box);
         ASSERT_GT(boxed.lit(), 0);
         EXPECT_GT(drawn.lit(), boxed.lit() / 4);
