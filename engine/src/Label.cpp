@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "GlyphFallback.h"
 #include "backend/PixelMath.h"
 #include "bk/Director.h"
 #include "bk/FileUtils.h"
@@ -145,9 +146,109 @@ bool breaksAnywhere(uint32_t cp) {
            (cp >= 0x20000 && cp <= 0x2FFFF);
 }
 
-int textWidth(TTF_Font* font, const std::string& s) {
+// A label's font at its pixel size.
+struct SizedFont {
+    TTF_Font* font = nullptr;
+    int pixelSize = 0;
+};
+
+// A stretch of a line drawn by one face: 0 the label's own font, else a fallback face.
+struct Run {
+    int face = 0;
+    std::string text;
+};
+
+// Marks and joiners that belong to the letter before them.
+bool joinsPrevious(uint32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x0483 && cp <= 0x0489) ||
+           (cp >= 0x0591 && cp <= 0x05C7) || (cp >= 0x0610 && cp <= 0x061A) ||
+           (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || (cp >= 0x06D6 && cp <= 0x06ED) ||
+           (cp >= 0x0900 && cp <= 0x0903) || (cp >= 0x093A && cp <= 0x094F) ||
+           (cp >= 0x0951 && cp <= 0x0957) || (cp >= 0x0962 && cp <= 0x0963) || cp == 0x0E31 ||
+           (cp >= 0x0E34 && cp <= 0x0E3A) || (cp >= 0x0E47 && cp <= 0x0E4E) ||
+           (cp >= 0x1AB0 && cp <= 0x1AFF) || (cp >= 0x1DC0 && cp <= 0x1DFF) ||
+           (cp >= 0x200C && cp <= 0x200D) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+           (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xFE20 && cp <= 0xFE2F) ||
+           (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+// The face for each character of `line`: the label's font where it has the glyph, else the
+// fallback face that has it; a character no face has stays with the label's font (its box),
+// said once.
+std::vector<Run> runsOf(TTF_Font* font, const std::string& line) {
+    static std::set<uint32_t> told;
+    std::vector<Run> runs;
+    uint32_t letter = 0;        // the last character that was not a mark
+    std::size_t letterLen = 0;  // its bytes at the end of the last run; 0 once a mark follows
+    for (std::size_t i = 0; i < line.size();) {
+        uint32_t cp = 0;
+        const std::size_t len = nextChar(line, i, cp);
+        const bool mark = joinsPrevious(cp);
+        int face = 0;
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || TTF_GlyphIsProvided32(font, cp)) {
+            face = 0;
+        } else if (mark && !runs.empty() && runs.back().face != 0 &&
+                   glyphs::faceHas(runs.back().face, cp)) {
+            face = runs.back().face;
+        } else if ((face = glyphs::faceFor(cp)) == 0) {
+            if (told.insert(cp).second)
+                log("label: no font has U+%04X; it is drawn as the font's box",
+                    static_cast<unsigned>(cp));
+        } else if (mark && letterLen > 0 && runs.back().face != face &&
+                   glyphs::faceHas(face, letter)) {
+            // The mark's face draws its letter too, so that the mark sits on it.
+            std::string& before = runs.back().text;
+            const std::string base = before.substr(before.size() - letterLen);
+            before.resize(before.size() - letterLen);
+            if (before.empty()) runs.pop_back();
+            if (runs.empty() || runs.back().face != face) runs.push_back({face, {}});
+            runs.back().text += base;
+        }
+        if (runs.empty() || runs.back().face != face) runs.push_back({face, {}});
+        runs.back().text.append(line, i, len);
+        i += len;
+        letter = mark ? letter : cp;
+        letterLen = mark ? 0 : len;
+    }
+    // Spaces between two runs of one fallback face stay in it, so that a right-to-left name of
+    // several words is ordered as one.
+    for (std::size_t k = 1; k + 1 < runs.size();) {
+        const Run& before = runs[k - 1];
+        const bool blank = runs[k].face == 0 &&
+                           runs[k].text.find_first_not_of(' ') == std::string::npos &&
+                           before.face != 0 && runs[k + 1].face == before.face &&
+                           glyphs::faceHas(before.face, ' ');
+        if (!blank) {
+            ++k;
+            continue;
+        }
+        runs[k - 1].text += runs[k].text + runs[k + 1].text;
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k),
+                   runs.begin() + static_cast<std::ptrdiff_t>(k + 2));
+    }
+    return runs;
+}
+
+bool allInFont(const std::vector<Run>& runs) {
+    return runs.size() <= 1 && (runs.empty() || runs.front().face == 0);
+}
+
+int ownWidth(TTF_Font* font, const std::string& s) {
     int w = 0, h = 0;
     if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+int runWidth(const SizedFont& f, const Run& run) {
+    return run.face == 0 ? ownWidth(f.font, run.text)
+                         : glyphs::runWidth(run.face, run.text, f.pixelSize);
+}
+
+int textWidth(const SizedFont& f, const std::string& s) {
+    const std::vector<Run> runs = runsOf(f.font, s);
+    if (allInFont(runs)) return ownWidth(f.font, s);
+    int w = 0;
+    for (const Run& run : runs) w += runWidth(f, run);
     return w;
 }
 
@@ -157,7 +258,7 @@ std::string trimRight(std::string s) {
 }
 
 // Breaks one paragraph into lines no wider than `maxWidth` pixels (0: no limit).
-void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth,
+void wrapParagraph(const SizedFont& font, const std::string& text, int maxWidth,
                    std::vector<std::string>& lines) {
     if (maxWidth <= 0) {
         lines.push_back(trimRight(text));
@@ -219,7 +320,7 @@ void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth,
 }
 
 // The widest line of `text` without wrapping, in pixels.
-int widestLine(TTF_Font* font, const std::string& text) {
+int widestLine(const SizedFont& font, const std::string& text) {
     int widest = 0;
     for (std::size_t start = 0;;) {
         const std::size_t nl = text.find('\n', start);
@@ -236,16 +337,53 @@ int widestLine(TTF_Font* font, const std::string& text) {
 // proportion is checked and stepped down.
 int fittingPixelSize(const std::string& path, int pixelSize, const std::string& text, int limit) {
     TTF_Font* font = openFont(path, pixelSize);
-    const int full = font ? widestLine(font, text) : 0;
+    const int full = font ? widestLine({font, pixelSize}, text) : 0;
     if (full <= limit) return pixelSize;
     int size = std::clamp(static_cast<int>(static_cast<long long>(pixelSize) * limit / full), 1,
                           pixelSize - 1);
     while (size > 1) {
         TTF_Font* smaller = openFont(path, size);
-        if (smaller && widestLine(smaller, text) <= limit) break;
+        if (smaller && widestLine({smaller, size}, text) <= limit) break;
         --size;
     }
     return size;
+}
+
+// `text` in the label's own font, as coverage.
+bool drawOwn(TTF_Font* font, const std::string& text, glyphs::RunImage& out) {
+    out = {};
+    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* rgba =
+        glyphs ? SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (glyphs) SDL_FreeSurface(glyphs);
+    if (!rgba) return false;
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.alpha.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* src =
+            static_cast<const uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            out.alpha[static_cast<std::size_t>(y) * out.width + x] = src[x * 4 + 3];
+    }
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+// Puts `image`'s coverage into the block's alpha at (x0, y0), keeping the stronger of the two
+// where glyphs overlap; what falls outside the block is cut.
+void stamp(std::vector<uint8_t>& pixels, int blockW, int blockH, const glyphs::RunImage& image,
+           int x0, int y0) {
+    for (int y = 0; y < image.height; ++y) {
+        const int dy = y0 + y;
+        if (dy < 0 || dy >= blockH) continue;
+        for (int x = 0; x < image.width; ++x) {
+            const int dx = x0 + x;
+            if (dx < 0 || dx >= blockW) continue;
+            uint8_t& a = pixels[(static_cast<std::size_t>(dy) * blockW + dx) * 4 + 3];
+            a = std::max(a, image.alpha[static_cast<std::size_t>(y) * image.width + x]);
+        }
+    }
 }
 
 }  // namespace
@@ -351,8 +489,9 @@ void LabelTTF::render() {
     std::vector<std::string> lines;
     for (std::size_t start = 0;;) {
         const std::size_t nl = text_.find('\n', start);
-        wrapParagraph(font, text_.substr(start, nl == std::string::npos ? nl : nl - start),
-                      boxWidth, lines);
+        wrapParagraph({font, pixelSize},
+                      text_.substr(start, nl == std::string::npos ? nl : nl - start), boxWidth,
+                      lines);
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
@@ -361,7 +500,7 @@ void LabelTTF::render() {
     std::vector<int> widths;
     int blockW = boxWidth;
     for (const auto& l : lines) {
-        widths.push_back(textWidth(font, l));
+        widths.push_back(textWidth({font, pixelSize}, l));
         blockW = std::max(blockW, widths.back());
     }
     const int blockH = skip * static_cast<int>(lines.size());
@@ -372,31 +511,36 @@ void LabelTTF::render() {
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
-        SDL_Surface* glyphs =
-            TTF_RenderUTF8_Blended(font, lines[i].c_str(), SDL_Color{255, 255, 255, 255});
-        SDL_Surface* rgba =
-            glyphs ? SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-        if (glyphs) SDL_FreeSurface(glyphs);
-        if (!rgba) {
-            fontCache().reportOnce(path, std::string("cannot render text: ") + TTF_GetError());
+        const std::vector<Run> runs = runsOf(font, lines[i]);
+        const int y0 = static_cast<int>(i) * skip;
+        if (allInFont(runs)) {
+            glyphs::RunImage line;
+            if (!drawOwn(font, lines[i], line)) {
+                fontCache().reportOnce(path, std::string("cannot render text: ") + TTF_GetError());
+                continue;
+            }
+            const int free = blockW - line.width;
+            const int x0 = hAlign_ == TextHAlignment::Left     ? 0
+                           : hAlign_ == TextHAlignment::Center ? free / 2
+                                                               : free;
+            stamp(pixels, blockW, blockH, line, x0, y0);
             continue;
         }
-        const int free = blockW - rgba->w;
-        const int x0 = hAlign_ == TextHAlignment::Left     ? 0
-                       : hAlign_ == TextHAlignment::Center ? free / 2
-                                                           : free;
-        const int y0 = static_cast<int>(i) * skip;
-        for (int y = 0; y < rgba->h && y0 + y < blockH; ++y) {
-            const auto* src = static_cast<const uint8_t*>(rgba->pixels) +
-                              static_cast<std::size_t>(y) * rgba->pitch;
-            for (int x = 0; x < rgba->w; ++x) {
-                const int dx = x0 + x;
-                if (dx < 0 || dx >= blockW) continue;
-                uint8_t& a = pixels[(static_cast<std::size_t>(y0 + y) * blockW + dx) * 4 + 3];
-                a = std::max(a, src[x * 4 + 3]);
-            }
+        // Runs of other faces sit on the label font's baseline, one after another.
+        const int free = blockW - widths[i];
+        int x = hAlign_ == TextHAlignment::Left     ? 0
+                : hAlign_ == TextHAlignment::Center ? free / 2
+                                                    : free;
+        const int baseline = y0 + TTF_FontAscent(font);
+        for (const Run& run : runs) {
+            glyphs::RunImage image;
+            const bool drawn = run.face == 0
+                                   ? drawOwn(font, run.text, image)
+                                   : glyphs::drawRun(run.face, run.text, pixelSize, image);
+            if (run.face == 0) image.ascent = TTF_FontAscent(font);
+            if (drawn) stamp(pixels, blockW, blockH, image, x, baseline - image.ascent);
+            x += runWidth({font, pixelSize}, run);
         }
-        SDL_FreeSurface(rgba);
     }
 
     if (texture_) {
