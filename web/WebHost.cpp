@@ -13,6 +13,7 @@
 #include "AppDelegate.h"
 #include "GameScenes.h"
 #include "HostKeys.h"
+#include "LateMusic.h"
 #include "MessageLog.h"
 #include "PlatformAnswers.h"
 #include "RegisterGameScenes.h"
@@ -34,6 +35,7 @@
 #include "bk/SdlAudio.h"
 #include "bk/Settings.h"
 #include "shared/ColourMarks.h"
+#include "shared/ContentArrival.h"
 #include "shared/ScreenshotShare.h"
 #include "shared/ZefHelper.h"
 
@@ -79,6 +81,7 @@ private:
     std::string dataDir_;  // empty: this visit's settings and runs stay in memory
     std::unique_ptr<host::RunStore> runStore_;
     std::unique_ptr<host::RunRecorder> runRecorder_;
+    LateMusic* music_ = nullptr;  // the director's audio
     SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
                                  bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
                                  if (app_->switchToScene(name)) session_->sceneStarted(name);
@@ -173,10 +176,20 @@ void WebHost::setUpDirector(const WebOptions& options) {
     Device& device = director.device();
     device.language = options.language;
     device.platform = "web";
-    director.setAudio(createSdlAudio([](const std::string& file) {
-        Director* d = Director::instanceIfAlive();
-        return d ? d->files().fullPathForFilename(file) : std::string();
-    }));
+    // The music comes after the first frame, and starts when it is in.
+    auto audio = std::make_unique<LateMusic>(createSdlAudio([](const std::string& file) {
+                                                 Director* d = Director::instanceIfAlive();
+                                                 return d ? d->files().fullPathForFilename(file)
+                                                          : std::string();
+                                             }),
+                                             [](const std::string& file) {
+                                                 Director* d = Director::instanceIfAlive();
+                                                 return d && d->files().isFileExist(file);
+                                             });
+    music_ = audio.get();
+    director.setAudio(std::move(audio));
+    // The main game's title holds a tap that leaves it until the files past it are in.
+    game::useContentCheck(sceneContentReady);
 }
 
 // The canvas keeps its picture through a frame with no step due.
@@ -193,6 +206,7 @@ void WebHost::frame() {
             followCanvasShape();
             pollEvents();
             sceneSwitch_.poll();
+            music_->poll();
         }
         session_->update(static_cast<float>(host::StepClock::kStep));
     }
