@@ -121,8 +121,9 @@ const browser = await chromium.launchPersistentContext(profile, {
 await browser.addInitScript(noteOpenedFiles);
 const logs = [];
 const logged = (text) => logs.some((line) => line.includes(text));
-// Looking for a file that is not there (a missing default font is the labels' way of saying so).
-const MISSING = /files: .* not found|label: default font .* not found/;
+// Looking for a file that is not there, as the files, pictures, sounds, fonts, property lists
+// and node graphs each say it.
+const MISSING = /^(?!.*Failed to load resource).*not found/;  // not the site's links.json
 async function open(path, context = browser) {
   const page = context.pages()[0] || (await context.newPage());
   page.removeAllListeners('console');
