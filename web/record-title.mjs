@@ -1,6 +1,7 @@
 // Records the files the title opens (web/title-files.txt, the title's package in web/site.py): for
-// each language, and for each ship the title may show, a fresh page stays on the title for a few
-// seconds and opens the games picker, and every content file the game opened is noted. Run by
+// each language, and for each ship the title may show, a page starts, has every package come,
+// starts the title afresh, stays on it for a few seconds and opens the games picker, and every
+// content file the game opened is noted. Run by
 // web/record-title.
 //
 //   node web/record-title.mjs http://127.0.0.1:PORT/ OUT
@@ -30,6 +31,11 @@ async function title(query) {
   if (await page.evaluate(() => document.documentElement.dataset.state) !== 'started') {
     throw new Error(`${query}: the game did not start`);
   }
+  // Once every package is in, the title again: what it opens is found even where the title's
+  // package lacks it (the start-up's own files were noted as the page started).
+  await page.waitForFunction(() => document.documentElement.dataset.content === 'all', null,
+                             { timeout: 120000 });
+  await page.evaluate(() => Module.ccall('brakkel_switch_scene', null, ['string'], ['main']));
   await page.waitForTimeout(3000);  // the title's entrance and its animations
   await page.evaluate(() => Module.ccall('brakkel_follow_address', null, ['string'], ['games']));
   await page.waitForTimeout(1000);
