@@ -343,7 +343,9 @@ def main():
         data = resized_png(icon, size)
         icons.append({"src": put(hashed_name(f"icon-{size}", ".png", data), data),
                       "sizes": f"{size}x{size}", "type": "image/png", "purpose": "any"})
-    files["icon.png"] = put(hashed_name("icon", ".png", icon.read_bytes()), icon.read_bytes())
+    # The tab's icon is small: the page fetches it beside the first frame's files.
+    favicon = resized_png(icon, 48)
+    files["icon.png"] = put(hashed_name("icon", ".png", favicon), favicon)
     manifest = json.dumps({
         "name": "Brakkel", "short_name": "Brakkel", "start_url": "./", "scope": "./",
         "display": "standalone", "orientation": "portrait",

@@ -430,7 +430,9 @@ try {
   check(packed.reply.headers['content-encoding'] === 'br' &&
         /immutable/.test(packed.reply.headers['cache-control']),
         `the WebAssembly comes in Brotli, kept for good (${packed.body.length} bytes)`);
-  const manifestName = index.match(/<link rel="manifest" href="([^"]+)"/)[1];
+  const manifestName = index.match(/manifest\.href = '([^']+)'/)[1];
+  const linked = await page.evaluate(() => (document.querySelector('link[rel="manifest"]') || {}).href || '');
+  check(linked.endsWith(manifestName), `the page links its manifest once the game shows (${linked})`);
   const manifest = JSON.parse((await fetchRaw(manifestName, {})).body.toString());
   const icons = [];
   for (const icon of manifest.icons || []) {
