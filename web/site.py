@@ -211,15 +211,17 @@ def png_header(data):
     return struct.unpack(">IIBBxxB", data[16:29])
 
 
-def smaller_png(path):
+def smaller_png(path, thorough):
     """The picture recompressed by zopflipng (lossless; kept by the hash of the original), or
     None when that is not smaller, changes its kind (the game reads the same format either
-    way), or no zopflipng is there."""
+    way), or no zopflipng is there. Thorough (the title's, before the first frame) takes some
+    seconds a large picture and makes it a tenth smaller again."""
     data = path.read_bytes()
-    kept = PNG_CACHE / (short_hash(data) + ".png")
+    kept = PNG_CACHE / (short_hash(data) + ("-thorough" if thorough else "") + ".png")
     if not kept.exists():
         made = kept.with_suffix(".new.png")
-        done = subprocess.run(["zopflipng", "-y", "-q", str(path), str(made)],
+        quick = [] if thorough else ["-q"]
+        done = subprocess.run(["zopflipng", "-y", *quick, str(path), str(made)],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if done.returncode != 0 or not made.exists():
             return None
@@ -230,15 +232,17 @@ def smaller_png(path):
     return out
 
 
-def smaller_pictures(paths, jobs):
-    """{path: smaller bytes} for each PNG that zopflipng makes smaller."""
+def smaller_pictures(paths, thorough, jobs):
+    """{path: smaller bytes} for each PNG that zopflipng makes smaller; those in `thorough`
+    with its slow search."""
     if not shutil.which("zopflipng"):
         print("web/site.py: no zopflipng; the pictures go as they are")
         return {}
     PNG_CACHE.mkdir(parents=True, exist_ok=True)
-    pngs = [path for path in paths if path.suffix == ".png"]
+    pngs = sorted((path for path in paths if path.suffix == ".png"), key=lambda p: p not in thorough)
     with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
-        return {path: out for path, out in zip(pngs, pool.map(smaller_png, pngs)) if out}
+        made = pool.map(lambda path: smaller_png(path, path in thorough), pngs)
+        return {path: out for path, out in zip(pngs, made) if out}
 
 
 # --- compression ----------------------------------------------------------------------------
@@ -323,7 +327,9 @@ def main():
         name = package_of(rel, named)
         if name:
             grouped[name].append((rel, path))
-    smaller = smaller_pictures([path for members in grouped.values() for _, path in members], args.jobs)
+    title_pictures = {path for name in ("title", "title-zh") for _, path in grouped[name]}
+    every = [path for members in grouped.values() for _, path in members]
+    smaller = smaller_pictures(every, title_pictures, args.jobs)
     packages = []
     for package in sorted(PACKAGES, key=lambda p: p.get("fetch", -1)):
         data = pack(grouped[package["name"]], smaller)
