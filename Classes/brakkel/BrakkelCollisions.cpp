@@ -8,9 +8,7 @@
 #include "OutlinedLabel.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
-#include "bk/Log.h"
 #include "bk/NodeGraph.h"
-#include "shared/ContentArrival.h"
 #include "shared/SceneByName.h"
 #include "shared/ScenePause.h"
 #include "shared/VisibleRect.h"
@@ -40,12 +38,6 @@ Vec2 BrakkelMain::treasureBoxPoint(Node* holder) const {
 }
 
 void BrakkelMain::update(float) {
-    if (heldTap && !leaving && game::contentHere(game::kMainPlayContent)) {
-        bk::log("main: the files past the title are in; the held tap goes");
-        std::function<void()> tap = std::move(heldTap);
-        heldTap = nullptr;
-        tap();
-    }
     const Vec2 ship = shipWorldPosition();
     const Vec2 centre = VisibleRect::center();
 

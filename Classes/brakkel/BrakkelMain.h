@@ -5,7 +5,6 @@
 // intro on the first touch, steers, launches rounds of obstacle patterns and scores; a run ends
 // on the game-over panel, and the pause menu (the settings on the title screen) switches music
 // and sound.
-#include <functional>
 #include <string>
 
 #include "BrakkelRules.h"
@@ -123,8 +122,6 @@ private:
     void buildScore();
     void buildCoinBalance();
 
-    // True when the tap waits for the files past the title (held in heldTap).
-    bool tapWaitsForContent(std::function<void()> tap);
     void beginIntro();
     void showGuide();
     void playCutScene();
@@ -211,7 +208,4 @@ private:
     bk::Handle<bk::LabelTTF> endScoreLabel, endBestLabel, endTotalLabel;
     // The scene is on its way out (replay or shipyard): a second way out is ignored.
     bool leaving = false;
-    // A tap that leaves the title (play, settings, shipyard) while the files past the title are
-    // still on their way; it goes, the last one only, once they are in.
-    std::function<void()> heldTap;
 };

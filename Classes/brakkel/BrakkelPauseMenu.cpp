@@ -17,7 +17,6 @@ using namespace brakkel;
 void BrakkelMain::pauseButtonTapped(ControlButton*) {
     // One overlay at a time, and none over the game-over panel or a scene on its way out.
     if (pauseMenu || gameOver || leaving) return;
-    if (tapWaitsForContent([this] { pauseButtonTapped(nullptr); })) return;
     auto shade = SwallowingShade::create(kPauseShadeOpacity);
     shade->setPosition({0, 0});
     addChild(shade, kPauseShadeZ);

@@ -63,10 +63,6 @@ bool BrakkelMain::touchBegan(Touch* touch) {
                 Director::getInstance().audio().playEffect("sailing.mp3", true, 1.0f, 0.0f, 1.0f);
         return true;
     }
-    if (tapWaitsForContent([this] {
-            if (!introStarted && !gameOver) beginIntro();
-        }))
-        return false;
     beginIntro();
     return false;
 }

@@ -4,10 +4,8 @@
 #include "BrakkelRules.h"
 #include "bk/Actions.h"
 #include "bk/Director.h"
-#include "bk/Log.h"
 #include "bk/NodeGraph.h"
 #include "bk/Settings.h"
-#include "shared/ContentArrival.h"
 #include "shared/PlatformMessages.h"
 #include "shared/SettingsKeys.h"
 #include "shared/VisibleRect.h"
@@ -24,15 +22,6 @@ void BrakkelMain::shareThisApp(ControlButton*) {
 void BrakkelMain::moreAppsTapped(ControlButton*) {
     messages::moreApps();
 }
-// The page brings what comes after the title while the title plays; a tap that leaves it before
-// that has arrived waits, and update() lets the last such tap go once it has.
-bool BrakkelMain::tapWaitsForContent(std::function<void()> tap) {
-    if (game::contentHere(game::kMainPlayContent)) return false;
-    if (!heldTap) bk::log("main: the tap waits for the files past the title");
-    heldTap = std::move(tap);
-    return true;
-}
-
 // --- the intro -----------------------------------------------------------------------------------
 
 void BrakkelMain::beginIntro() {

@@ -13,7 +13,6 @@ void BrakkelMain::gotoShipYard(ControlButton*) {
 }
 
 void BrakkelMain::shopButtonTapped() {
-    if (tapWaitsForContent([this] { shopButtonTapped(); })) return;
     if (Ref<Scene> shop = game::sceneByName(game::kShipyardScene)) leaveFor(shop);
 }
 

@@ -9,7 +9,6 @@
 #include "bk/Audio.h"
 #include "bk/NodeGraph.h"
 #include "brakkel/BrakkelRules.h"
-#include "shared/ContentArrival.h"
 #include "shared/VisibleRect.h"
 #include "test_rounds_fixture.h"
 
@@ -59,53 +58,7 @@ protected:
     }
 };
 
-// The page's check of the files past the title, set for one test.
-bool s_pastTitleHere = false;
-struct PastTitleCheck {
-    PastTitleCheck() {
-        s_pastTitleHere = false;
-        game::useContentCheck([](const std::string& part) {
-            return part != game::kMainPlayContent || s_pastTitleHere;
-        });
-    }
-    ~PastTitleCheck() { game::useContentCheck(nullptr); }
-};
-
 }  // namespace
-
-// On the page the title comes first and what follows it while it plays: a tap that leaves the
-// title before that has arrived waits, the last one going once it is in.
-TEST_F(PauseMenu, ATapThatLeavesTheTitleWaitsForTheFilesPastItThenGoes) {
-    const PastTitleCheck check;
-    launch();
-    stage.step();
-    press(0, kLeft);
-    release(0, kLeft);
-    stage.step(30);
-    EXPECT_FALSE(game()->isIntroStarted());
-    s_pastTitleHere = true;
-    stage.step();
-    EXPECT_TRUE(game()->isIntroStarted());
-    stage.step(60 * 9);
-    EXPECT_TRUE(game()->isRoundsStarted()) << "the held tap plays as a tap at once would";
-
-    // Settings after a tap on the sea: the last one goes, and once it is there all go at once.
-    s_pastTitleHere = false;
-    director().replaceScene(BrakkelMain::scene());
-    stage.step();
-    press(0, kLeft);
-    release(0, kLeft);
-    tap(game()->getSettingsButton());
-    stage.step(10);
-    EXPECT_EQ(game()->getPauseMenu(), nullptr);
-    s_pastTitleHere = true;
-    stage.step();
-    EXPECT_NE(game()->getPauseMenu(), nullptr);
-    EXPECT_FALSE(game()->isIntroStarted());
-    tap(menuButton(kContinue));
-    press(0, kLeft);
-    EXPECT_TRUE(game()->isIntroStarted());
-}
 
 TEST_F(PauseMenu, TheSettingsOverlayOnTheTitleScreenPausesNothing) {
     settings().setBool("musicOn", false);
