@@ -35,7 +35,6 @@
 #include "bk/SdlAudio.h"
 #include "bk/Settings.h"
 #include "shared/ColourMarks.h"
-#include "shared/ContentArrival.h"
 #include "shared/ScreenshotShare.h"
 #include "shared/ZefHelper.h"
 
@@ -45,6 +44,8 @@ namespace {
 constexpr const char* kContentDir = "/content/";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kLinksDir = "/links";  // the page puts the site's links.json there
+// The package check's name for the main game past its title (web/site.py).
+constexpr const char* kMainPlayContent = "main/play";
 
 using host::Lifecycle;
 
@@ -72,6 +73,7 @@ private:
     void followCanvasShape();
     void changed(Lifecycle::Change change);  // the page's part of it
     void deliverApp(host::TouchEvent::Kind kind, Lifecycle::Cause cause);
+    bool mainTitleWaits();
 
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AppDelegate> app_;
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<host::RunStore> runStore_;
     std::unique_ptr<host::RunRecorder> runRecorder_;
     LateMusic* music_ = nullptr;  // the director's audio
+    bool mainPlayHere_ = false;   // the files past the main game's title, once in
     SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
                                  bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
                                  if (app_->switchToScene(name)) session_->sceneStarted(name);
@@ -109,6 +112,7 @@ bool WebHost::start(const WebOptions& options) {
                                : step == host::AddressStep::Replace ? "replace"
                                                                     : "back");
     };
+    setup.holdTouches = [this] { return mainTitleWaits(); };
     session_ = std::make_unique<host::WindowSession>(std::move(setup));
     // A touch screen gives finger events; mouse events made from them would be a second finger.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -188,8 +192,15 @@ void WebHost::setUpDirector(const WebOptions& options) {
                                              });
     music_ = audio.get();
     director.setAudio(std::move(audio));
-    // The main game's title holds a tap that leaves it until the files past it are in.
-    game::useContentCheck(sceneContentReady);
+}
+
+// Every tap on the main game's title leaves it, for what comes after the title; while that is on
+// its way the taps wait in the session, so that the game, and the run's record, have each at the
+// step it reached the game. (The title is all the main game shows until then.)
+bool WebHost::mainTitleWaits() {
+    if (mainPlayHere_ || session_->sceneShown() != host::kMainGameScene) return false;
+    mainPlayHere_ = sceneContentReady(kMainPlayContent);
+    return !mainPlayHere_;
 }
 
 // The canvas keeps its picture through a frame with no step due.
