@@ -3,7 +3,8 @@
 // before the rest has come waits and then plays, a tap starts the run, another scene starts from the
 // address, a switch waits for its scene's files, the coins survive a reload, and a second visit
 // starts offline.
-// Screenshots go to the folder given (build/web/test), to be looked at.
+// Screenshots go to the folder given (build/web/test), to be looked at, and the record of the run
+// the waiting tap began (held-tap-record.txt), for web/test/run to verify natively.
 //
 //   node web/test/browser-test.mjs http://127.0.0.1:PORT/ build/web/test
 import { get as httpGet } from 'node:http';
@@ -232,7 +233,7 @@ try {
       await page.mouse.click(200, 450);
       await frames(page, 60);
       const waited = await shot(page, 'tap-waits');
-      check(logged('main: the tap waits for the files past the title') && !logged('the held tap goes') &&
+      check(logged(': the touches wait') && !logged('held touch events go to the game') &&
             changedShare(titleShot, waited) < 0.25 && logged('the music bgm.mp3 starts when it arrives'),
             `a tap to play before the rest has come waits, the title staying ` +
             `(${(changedShare(titleShot, waited) * 100).toFixed(1)}% changed)`);
@@ -241,10 +242,20 @@ try {
                                  { timeout: 60000 });
       await frames(page, 150);
       const played = await shot(page, 'tap-played');
-      check(logged('main: the files past the title are in; the held tap goes') &&
+      check(logged('held touch events go to the game') &&
             changedShare(titleShot, played) > 0.05 && logged('the music bgm.mp3 has arrived'),
             `then it plays once the rest is in, and the music starts ` +
             `(${(changedShare(titleShot, played) * 100).toFixed(1)}% changed)`);
+      // The run's record has the tap where the game had it: web/test/run verifies it natively.
+      let kept = false;
+      for (let i = 0; i < 240 && !kept; i++) {
+        await page.waitForTimeout(250);
+        kept = logs.slice(seen).some((line) => line.includes('runs: kept'));
+      }
+      const record = kept ? await page.evaluate(() => Module.ccall('brakkel_latest_run_record', 'string', [], [])) : '';
+      check(record.startsWith('brakkel-run 1\n') && record.includes('\nscene main\n'),
+            'the run begun by the tap that waited ended and left its record');
+      writeFileSync(join(shots, 'held-tap-record.txt'), record);
     }
     releasePast();
     await page.unroute(past);
