@@ -1,5 +1,8 @@
 #include "WindowSession.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "GamesPicker.h"
 #include "MessageLog.h"
 #include "RunBoard.h"
@@ -46,11 +49,57 @@ void WindowSession::deliver(const TouchEvent& event, Lifecycle::Cause cause) {
             }
             [[fallthrough]];
         default:
+            if (holding()) {
+                hold(event, cause);
+                return;
+            }
             if (backControlTook(touchPhaseOf(event.kind), event.id, {event.x, event.y})) return;
             tell(event);
             Director::getInstance().queueTouch(touchPhaseOf(event.kind), event.id,
                                                {event.x, event.y});
     }
+}
+
+// --- touches held while the scene's files are on their way --------------------------------------
+
+// The host's own screens take their touches at once.
+bool WindowSession::holding() const {
+    if (!setup_.holdTouches || !setup_.holdTouches() || backControlShown()) return false;
+    const Scene* running = Director::getInstance().getRunningScene();
+    return !running || !running->getChildByTag(kRunBoardTag);
+}
+
+void WindowSession::hold(const TouchEvent& event, Lifecycle::Cause cause) {
+    const auto sameTouch = [&](const HeldTouch& held) { return held.event.id == event.id; };
+    if (event.kind == TouchEvent::Kind::Down) {
+        // The newest tap is the one the player means: those wholly before it are dropped.
+        std::vector<int> down;
+        for (const HeldTouch& held : held_) {
+            if (held.event.kind == TouchEvent::Kind::Down) down.push_back(held.event.id);
+            if (held.event.kind == TouchEvent::Kind::Up ||
+                held.event.kind == TouchEvent::Kind::Cancel)
+                down.erase(std::remove(down.begin(), down.end(), held.event.id), down.end());
+        }
+        if (down.empty()) held_.clear();
+    } else if (event.kind == TouchEvent::Kind::Move) {
+        // Only where a finger moved to last matters; the queue stays a few events long.
+        auto last = std::find_if(held_.rbegin(), held_.rend(), sameTouch);
+        if (last != held_.rend() && last->event.kind == TouchEvent::Kind::Move)
+            held_.erase(std::next(last).base());
+    }
+    if (held_.empty())
+        bk::log("%s: frame %ld: the touches wait", setup_.logName.c_str(),
+                setup_.frame ? setup_.frame() : 0L);
+    held_.push_back({event, cause});
+}
+
+void WindowSession::deliverHeld() {
+    if (held_.empty() || holding() || lifecycle_.inBackground()) return;
+    bk::log("%s: frame %ld: %zu held touch events go to the game", setup_.logName.c_str(),
+            setup_.frame ? setup_.frame() : 0L, held_.size());
+    const std::vector<HeldTouch> held = std::move(held_);
+    held_.clear();
+    for (const HeldTouch& touch : held) deliver(touch.event, touch.cause);
 }
 
 void WindowSession::tell(TouchEvent event) const {
@@ -88,6 +137,7 @@ Size WindowSession::visibleInPoints() const {
 }
 
 void WindowSession::update(float dt) {
+    deliverHeld();
     Director::getInstance().mainLoop(dt);
 }
 
@@ -162,7 +212,14 @@ Size WindowSession::touchArea() const {
 }
 
 void WindowSession::sceneStarted(const std::string& name) {
-    if (name != sceneShown_) back_.drop();
+    if (name != sceneShown_) {
+        back_.drop();
+        // What was tapped on the scene before is not the next one's.
+        if (!held_.empty())
+            bk::log("%s: %zu held touch events dropped for %s", setup_.logName.c_str(),
+                    held_.size(), name.c_str());
+        held_.clear();
+    }
     sceneShown_ = name;
 }
 

@@ -90,6 +90,12 @@ public:
         // The board's name field takes the keyboard (on) or gives it back: the host's text input
         // (SDL's, the page's text box), `field` in the window's coordinates as SDL's are.
         std::function<void(bool on, SDL_Rect field)> textInput;
+        // While true, the touches on the scene wait in the session, in order, and reach the
+        // game (and the observers, so a run's record has them there) at the first step after
+        // (the page's main game on its title while the files past it are on their way). Only the
+        // newest tap waits: a touch that begins with none held down drops those before it.
+        // Unset, touches never wait.
+        std::function<bool()> holdTouches;
     };
     // Called with each event as it reached the game, its step in `frame`: a touch as it was
     // queued to the director, `background` or `foreground` as the app went away or came back
@@ -121,7 +127,8 @@ public:
     // The frame the running scene was laid out for, in design points.
     Size visibleInPoints() const;
 
-    // The game's step: the director's update by `dt` seconds. Then the frame drawn (the scene,
+    // The game's step: the touches held until now delivered (unless still held, or the app is
+    // away), then the director's update by `dt` seconds. Then the frame drawn (the scene,
     // the pause picture and the note over it, whose visible area is `visible` design points),
     // `beforePresent` (what the host adds, while the pixels are still there) and shown.
     void update(float dt);
@@ -165,6 +172,9 @@ private:
     void togglePause() { apply(lifecycle_.toggle()); }
     void apply(Lifecycle::Change change);
     void tell(TouchEvent event) const;
+    bool holding() const;
+    void hold(const TouchEvent& event, Lifecycle::Cause cause);
+    void deliverHeld();
     bool backControlTook(TouchPhase phase, int id, Vec2 at);
     void drawLayers(Renderer& renderer, Size visible);
     void startScene(const std::string& scene, std::optional<AddressStep> step);
@@ -186,6 +196,11 @@ private:
     Size drawn_;                    // the visible design points of the last frame drawn
     SDL_Window* window_ = nullptr;  // the one followed
     Handle<ServiceBoard> serviceBoard_;
+    struct HeldTouch {
+        TouchEvent event;
+        Lifecycle::Cause cause;
+    };
+    std::vector<HeldTouch> held_;  // while holdTouches says so
 };
 
 }  // namespace bk::host

@@ -14,6 +14,7 @@
 #include "FetchScoreTransport.h"
 #include "GameScenes.h"
 #include "HostKeys.h"
+#include "LateMusic.h"
 #include "MessageLog.h"
 #include "PlatformAnswers.h"
 #include "RegisterGameScenes.h"
@@ -47,6 +48,8 @@ constexpr const char* kContentDir = "/content/";
 constexpr const char* kDataDir = "/data";
 // The page puts the site's links.json and scores.json there.
 constexpr const char* kLinksDir = "/links";
+// The package check's name for the main game past its title (web/site.py).
+constexpr const char* kMainPlayContent = "main/play";
 
 using host::Lifecycle;
 
@@ -77,6 +80,7 @@ private:
     void followCanvasShape();
     void changed(Lifecycle::Change change);  // the page's part of it
     void deliverApp(host::TouchEvent::Kind kind, Lifecycle::Cause cause);
+    bool mainTitleWaits();
 
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AppDelegate> app_;
@@ -88,6 +92,8 @@ private:
     std::unique_ptr<host::RunRecorder> runRecorder_;
     std::unique_ptr<host::ScoreClient> scoreClient_;  // with a scores.json beside the page
     std::unique_ptr<host::TicketedRuns> runListener_;
+    LateMusic* music_ = nullptr;  // the director's audio
+    bool mainPlayHere_ = false;   // the files past the main game's title, once in
     SceneSwitch sceneSwitch_{sceneContentReady, [this](const std::string& name) {
                                  bk::log("web: frame %ld: to the scene %s", frame_, name.c_str());
                                  if (app_->switchToScene(name)) session_->sceneStarted(name);
@@ -126,6 +132,7 @@ bool WebHost::start(const WebOptions& options) {
                                : step == host::AddressStep::Replace ? "replace"
                                                                     : "back");
     };
+    setup.holdTouches = [this] { return mainTitleWaits(); };
     session_ = std::make_unique<host::WindowSession>(std::move(setup));
     // A touch screen gives finger events; mouse events made from them would be a second finger.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -206,10 +213,27 @@ void WebHost::setUpDirector(const WebOptions& options) {
     Device& device = director.device();
     device.language = options.language;
     device.platform = "web";
-    director.setAudio(createSdlAudio([](const std::string& file) {
-        Director* d = Director::instanceIfAlive();
-        return d ? d->files().fullPathForFilename(file) : std::string();
-    }));
+    // The music comes after the first frame, and starts when it is in.
+    auto audio = std::make_unique<LateMusic>(createSdlAudio([](const std::string& file) {
+                                                 Director* d = Director::instanceIfAlive();
+                                                 return d ? d->files().fullPathForFilename(file)
+                                                          : std::string();
+                                             }),
+                                             [](const std::string& file) {
+                                                 Director* d = Director::instanceIfAlive();
+                                                 return d && d->files().isFileExist(file);
+                                             });
+    music_ = audio.get();
+    director.setAudio(std::move(audio));
+}
+
+// Every tap on the main game's title leaves it, for what comes after the title; while that is on
+// its way the taps wait in the session, so that the game, and the run's record, have each at the
+// step it reached the game. (The title is all the main game shows until then.)
+bool WebHost::mainTitleWaits() {
+    if (mainPlayHere_ || session_->sceneShown() != host::kMainGameScene) return false;
+    mainPlayHere_ = sceneContentReady(kMainPlayContent);
+    return !mainPlayHere_;
 }
 
 // The canvas keeps its picture through a frame with no step due.
@@ -227,6 +251,7 @@ void WebHost::frame() {
             followCanvasShape();
             pollEvents();
             sceneSwitch_.poll();
+            music_->poll();
         }
         session_->update(static_cast<float>(host::StepClock::kStep));
     }

@@ -47,6 +47,8 @@ async function visit(context, conditions) {
   const sum = (list) => list.reduce((n, r) => n + r.bytes, 0);
   const result = {
     beforeFirstFrame: sum(network.filter((r) => r.done <= startedMono)),
+    beforeFirstFrameFiles: network.filter((r) => r.done <= startedMono)
+      .map((r) => `${new URL(r.url).pathname.replace(/^\//, '') || 'index'} ${(r.bytes / 1024).toFixed(0)}`),
     firstFrameMs: startedAt,
     packages: sum(network.filter((r) => /\/content-[a-z]+-[0-9a-f]+\.pack$/.test(r.url))),
     wasm: sum(network.filter((r) => /\.wasm$/.test(r.url))),
@@ -80,6 +82,7 @@ for (const { name, conditions } of networks) {
     const second = await visit(context, conditions);
     console.log(`${name}:`);
     console.log(`  before the first frame ${kib(first.beforeFirstFrame)}, first frame at ${(first.firstFrameMs / 1000).toFixed(2)} s`);
+    if (!conditions) console.log(`    (${first.beforeFirstFrameFiles.join(', ')} KiB)`);
     console.log(`  the whole first visit ${kib(first.all)} (content packages ${kib(first.packages)}, WebAssembly ${kib(first.wasm)})`);
     console.log(`  second visit: ${kib(second.all)} from the network (${second.fromNetwork.join(' ') || 'nothing'}), ` +
                 `${second.local} answers kept; first frame at ${(second.firstFrameMs / 1000).toFixed(2)} s`);

@@ -2,7 +2,10 @@
 """Makes the files to serve (build/web/site) from the linked page (build/web/page/web):
 
 - the content in packages, one per scene and one of what every scene uses, so the page fetches
-  only the first scene's before it starts and the others while it plays;
+  only the first scene's before it starts and the others while it plays; the main game's is
+  split into what its title opens (web/title-files.txt, recorded by web/record-title) and the
+  rest, which its play, shipyard and game over wait for, and the music comes on its own;
+- each PNG recompressed (zopflipng, lossless, the same colour type), kept in build/web/png-cache;
 - every file that changes with a build named by its content's hash, so it can be kept for good;
 - index.html with the build's table (files, packages) inlined, the service worker (sw.js) that
   keeps every file for offline visits, the web app manifest and its icons;
@@ -30,21 +33,34 @@ CONTENT = ROOT / "content"
 DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"  # the labels' default
 
 # The content packages. A file goes to the first package whose list names it (a folder ends
-# with "/"). "scenes" are the scenes that need the package before they start ("*": every
-# scene); "lang", when set, limits that to those languages. Every package arrives in the end.
+# with "/", "@title" is every file of web/title-files.txt). "scenes" are what needs the package
+# before it starts ("*": everything): a scene's name, or "main/play", the main game after its
+# title (its play, shipyard, game over and pause menu; the title holds a tap on them until its
+# packages are in); "lang", when set, limits that to those languages. Every package arrives in
+# the end: the first scene's before the first frame, then the others in the order of "fetch".
 PACKAGES = [
     # The Chinese font is large and only read in Chinese.
     {"name": "zh", "scenes": "*", "lang": ["zh-Hans", "zh-Hant"], "files": ["publish/yh.ttf"]},
     # The worded pictures in traditional characters, searched ahead of every scene's folder.
     {"name": "hant", "scenes": "*", "lang": ["zh-Hant"], "files": ["hant/"]},
-    # What the start-up and the host read in every scene: the music, the texts, the notes' font.
-    {"name": "shared", "scenes": "*",
-     "files": ["publish/bgm.mp3", "publish/Strings.plist", "publish/ws.ttf", DEFAULT_FONT]},
-    {"name": "drimble", "scenes": ["drimble"], "files": ["drimble/"]},
-    {"name": "pellix", "scenes": ["pellix"], "files": ["pellix/"]},
-    {"name": "tundrel", "scenes": ["tundrel"], "files": ["tundrel/"]},
-    {"name": "main", "scenes": ["main"], "files": ["publish/"]},
+    # The music starts when it arrives (web/LateMusic.h): no first frame waits for it.
+    {"name": "music", "scenes": [], "fetch": 1, "files": ["publish/bgm.mp3"]},
+    # What the start-up and the host read in every scene: the texts, the notes' font.
+    {"name": "shared", "scenes": "*", "files": ["publish/Strings.plist", "publish/ws.ttf"]},
+    # The labels' default font, which only the side scenes draw with.
+    {"name": "font", "scenes": ["drimble", "pellix", "tundrel"], "fetch": 1, "files": [DEFAULT_FONT]},
+    # The title's own pictures in Chinese.
+    {"name": "title-zh", "scenes": ["main"], "lang": ["zh-Hans", "zh-Hant"], "files": ["@title-zh"]},
+    {"name": "title", "scenes": ["main"], "files": ["@title"]},
+    {"name": "main", "scenes": ["shipyard", "main/play"], "fetch": 0, "files": ["publish/"]},
+    {"name": "drimble", "scenes": ["drimble"], "fetch": 2, "files": ["drimble/"]},
+    {"name": "pellix", "scenes": ["pellix"], "fetch": 2, "files": ["pellix/"]},
+    {"name": "tundrel", "scenes": ["tundrel"], "fetch": 2, "files": ["tundrel/"]},
 ]
+TITLE_FILES = ROOT / "web" / "title-files.txt"
+# Names in "scenes" that no page starts with: the shipyard and the main game's play are reached
+# from its title only (gameScenes() leaves the shipyard out).
+NOT_FIRST = {"shipyard", "main/play"}
 # Content folders the page leaves out (the desktop's engine demonstration).
 LEFT_OUT = ["sample/"]
 
@@ -67,22 +83,36 @@ def content_files():
     return files
 
 
-def package_of(rel):
+def title_files():
+    """The files the title opens (web/title-files.txt): {"@title": ..., "@title-zh": ...}, the
+    pictures only Chinese titles open apart. Without the list the title's package is empty and
+    the main game's holds it all, as the title waits for both."""
+    if not TITLE_FILES.is_file():
+        print(f"web/site.py: no {TITLE_FILES}; run web/record-title")
+        return {"@title": set(), "@title-zh": set()}
+    names = {line.strip() for line in TITLE_FILES.read_text().splitlines()
+             if line.strip() and not line.startswith("#")}
+    chinese = {name for name in names if re.search(r"_cn\.[a-z]+$", name)}
+    return {"@title": names - chinese, "@title-zh": chinese}
+
+
+def package_of(rel, named):
     if any(rel.startswith(prefix) for prefix in LEFT_OUT):
         return None
     for package in PACKAGES:
         for entry in package["files"]:
-            if rel == entry or (entry.endswith("/") and rel.startswith(entry)):
+            if (rel == entry or (entry.endswith("/") and rel.startswith(entry))
+                    or (entry.startswith("@") and rel in named[entry])):
                 return package["name"]
     sys.exit(f"web/site.py: {rel} is in no package; add it to PACKAGES")
 
 
-def pack(members):
+def pack(members, smaller):
     """A package: the length of its index, the index ([[path, size], ...] as JSON), the bytes.
     Paths are the page's: content under /content, absolute ones as they are."""
     index, blobs = [], []
     for rel, path in members:
-        data = path.read_bytes()
+        data = smaller.get(path) or path.read_bytes()
         index.append([rel if rel.startswith("/") else "/content/" + rel, len(data)])
         blobs.append(data)
     head = json.dumps(index, separators=(",", ":")).encode()
@@ -169,6 +199,52 @@ def resized_png(source, size):
             + chunk(b"IDAT", zlib.compress(bytes(out), 9)) + chunk(b"IEND", b""))
 
 
+# --- smaller pictures: the same pixels, recompressed -----------------------------------------
+
+PNG_CACHE = ROOT / "build" / "web" / "png-cache"
+
+
+def png_header(data):
+    """(width, height, bit depth, colour type, interlace) of a PNG, or None."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">IIBBxxB", data[16:29])
+
+
+def smaller_png(path, thorough):
+    """The picture recompressed by zopflipng (lossless; kept by the hash of the original), or
+    None when that is not smaller, changes its kind (the game reads the same format either
+    way), or no zopflipng is there. Thorough (the title's, before the first frame) takes some
+    seconds a large picture and makes it a tenth smaller again."""
+    data = path.read_bytes()
+    kept = PNG_CACHE / (short_hash(data) + ("-thorough" if thorough else "") + ".png")
+    if not kept.exists():
+        made = kept.with_suffix(".new.png")
+        quick = [] if thorough else ["-q"]
+        done = subprocess.run(["zopflipng", "-y", *quick, str(path), str(made)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if done.returncode != 0 or not made.exists():
+            return None
+        made.replace(kept)
+    out = kept.read_bytes()
+    if len(out) >= len(data) or png_header(out) != png_header(data) or png_header(data) is None:
+        return None
+    return out
+
+
+def smaller_pictures(paths, thorough, jobs):
+    """{path: smaller bytes} for each PNG that zopflipng makes smaller; those in `thorough`
+    with its slow search."""
+    if not shutil.which("zopflipng"):
+        print("web/site.py: no zopflipng; the pictures go as they are")
+        return {}
+    PNG_CACHE.mkdir(parents=True, exist_ok=True)
+    pngs = sorted((path for path in paths if path.suffix == ".png"), key=lambda p: p not in thorough)
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        made = pool.map(lambda path: smaller_png(path, path in thorough), pngs)
+        return {path: out for path, out in zip(pngs, made) if out}
+
+
 # --- compression ----------------------------------------------------------------------------
 
 HASHED = re.compile(r".*-([0-9a-f]{12})\.[a-z]+")  # hashed_name's, the content's hash in it
@@ -240,13 +316,23 @@ def main():
 
     # The content packages, in the order the page fetches those it does not need first.
     grouped = {package["name"]: [] for package in PACKAGES}
-    for rel, path in content_files():
-        name = package_of(rel)
+    named = title_files()
+    files_in = content_files()
+    known = {rel for rel, _ in files_in}
+    stale = sorted(name for names in named.values() for name in names if name not in known)
+    if stale:
+        sys.exit(f"web/site.py: web/title-files.txt names files that are gone ({', '.join(stale)}); "
+                 "run web/record-title")
+    for rel, path in files_in:
+        name = package_of(rel, named)
         if name:
             grouped[name].append((rel, path))
+    title_pictures = {path for name in ("title", "title-zh") for _, path in grouped[name]}
+    every = [path for members in grouped.values() for _, path in members]
+    smaller = smaller_pictures(every, title_pictures, args.jobs)
     packages = []
-    for package in PACKAGES:
-        data = pack(grouped[package["name"]])
+    for package in sorted(PACKAGES, key=lambda p: p.get("fetch", -1)):
+        data = pack(grouped[package["name"]], smaller)
         packages.append({"name": package["name"], "file": put(hashed_name("content-" + package["name"], ".pack", data), data),
                          "bytes": len(data), "scenes": package["scenes"], "lang": package.get("lang")})
 
@@ -263,7 +349,9 @@ def main():
         data = resized_png(icon, size)
         icons.append({"src": put(hashed_name(f"icon-{size}", ".png", data), data),
                       "sizes": f"{size}x{size}", "type": "image/png", "purpose": "any"})
-    files["icon.png"] = put(hashed_name("icon", ".png", icon.read_bytes()), icon.read_bytes())
+    # The tab's icon is small: the page fetches it beside the first frame's files.
+    favicon = resized_png(icon, 48)
+    files["icon.png"] = put(hashed_name("icon", ".png", favicon), favicon)
     manifest = json.dumps({
         "name": "Brakkel", "short_name": "Brakkel", "start_url": "./", "scope": "./",
         "display": "standalone", "orientation": "portrait",
@@ -272,7 +360,8 @@ def main():
     files["manifest"] = put(hashed_name("manifest", ".webmanifest", manifest), manifest)
 
     version = short_hash(json.dumps([files, packages], sort_keys=True).encode())
-    build = {"version": version, "files": files, "packages": packages}
+    firsts = sorted({scene for p in PACKAGES if p["scenes"] != "*" for scene in p["scenes"]} - NOT_FIRST)
+    build = {"version": version, "files": files, "packages": packages, "firstScenes": firsts}
 
     # The page, with the build's table and its hashed script.
     page = (args.page / "brakkel.html").read_text()
@@ -305,7 +394,8 @@ def main():
             path.unlink()
     bench_page(args.page, site)
     total = sum(p["bytes"] for p in packages)
-    first = sum(p["bytes"] for p in packages if p["scenes"] == "*" and not p["lang"] or p["scenes"] == ["main"])
+    first = sum(p["bytes"] for p in packages
+                if not p["lang"] and (p["scenes"] == "*" or "main" in p["scenes"]))
     print(f"web: the page is in {site} (WebAssembly {len(wasm) // 1024} KiB, content {total // 1024} KiB "
           f"in {len(packages)} packages, {first // 1024} KiB of it before the title)")
 

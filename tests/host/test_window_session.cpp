@@ -22,6 +22,7 @@ struct Fixture {
     std::vector<std::string> game;      // what the scene's listener saw
     std::vector<std::string> observed;  // what the observer heard
     std::vector<Lifecycle::Change> changes;
+    bool hold = false;  // what the host's holdTouches says
     WindowSession session{setup()};
 
     Fixture() {
@@ -39,6 +40,7 @@ struct Fixture {
         WindowSession::Setup s;
         s.frame = [this] { return step; };
         s.changed = [this](Lifecycle::Change change) { changes.push_back(change); };
+        s.holdTouches = [this] { return hold; };
         return s;
     }
     void seen(const char* what, const Touches& touches) {
@@ -54,6 +56,11 @@ struct Fixture {
         event.y = 20;
         session.deliver(event, cause);
         stage.step();
+    }
+    // The host's step, as a window host runs it.
+    void update(long at) {
+        step = at;
+        session.update(1.0f / 60);
     }
 };
 
@@ -99,6 +106,86 @@ TEST(WindowSessionDeliver, EveryObserverHearsEachEventInTheOrderAdded) {
     f.deliver(7, Kind::Down, Cause::Script, 1);
     EXPECT_EQ(f.observed, (std::vector<std::string>{"7 down 1 10 20"}));
     EXPECT_EQ(second, (std::vector<std::string>{"2:7 down 1 10 20", "3:7 down 1 10 20"}));
+}
+
+// While the host holds the touches (the page's main title, its files on their way) the game and
+// the observers see none; once it lets go they reach both at that step, in order, so that a run's
+// record replays as it was played.
+TEST(WindowSessionHold, HeldTouchesReachTheGameAndTheObserverAtTheStepTheyAreLetGo) {
+    Fixture f;
+    f.hold = true;
+    f.deliver(3, Kind::Down, Cause::Window, 2);
+    f.deliver(4, Kind::Move, Cause::Window, 2);
+    f.deliver(5, Kind::Move, Cause::Window, 2);
+    f.deliver(6, Kind::Up, Cause::Window, 2);
+    f.update(8);
+    EXPECT_TRUE(f.game.empty());
+    EXPECT_TRUE(f.observed.empty());
+    f.hold = false;
+    f.update(12);
+    f.update(13);
+    EXPECT_EQ(f.game, (std::vector<std::string>{"12 began 2", "12 ended 2"}));
+    EXPECT_EQ(f.observed,
+              (std::vector<std::string>{"12 down 2 10 20", "12 move 2 10 20", "12 up 2 10 20"}))
+        << "the moves between come as the last one";
+}
+
+// The tap the player means is the newest: taps wholly before it are dropped, one begun while it
+// is down is kept with it.
+TEST(WindowSessionHold, OnlyTheNewestTapWaits) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Kind, int>> touches;
+        std::vector<std::string> observed;
+    };
+    const std::vector<Case> cases = {
+        {"a tap after another",
+         {{Kind::Down, 1}, {Kind::Up, 1}, {Kind::Down, 3}, {Kind::Up, 3}},
+         {"20 down 3 10 20", "20 up 3 10 20"}},
+        {"a second finger while the first is down",
+         {{Kind::Down, 1}, {Kind::Down, 3}, {Kind::Up, 1}, {Kind::Up, 3}},
+         {"20 down 1 10 20", "20 down 3 10 20", "20 up 1 10 20", "20 up 3 10 20"}},
+        {"a cancelled touch, then a tap",
+         {{Kind::Down, 1}, {Kind::Cancel, 1}, {Kind::Down, 1}, {Kind::Up, 1}},
+         {"20 down 1 10 20", "20 up 1 10 20"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.hold = true;
+        long at = 1;
+        for (const auto& [kind, id] : c.touches) f.deliver(at++, kind, Cause::Window, id);
+        f.hold = false;
+        f.update(20);
+        EXPECT_EQ(f.observed, c.observed) << c.what;
+    }
+}
+
+// Held touches are not let go while the app is away (a tap would only end the pause key's
+// pause), and they are the scene's: another scene drops them.
+TEST(WindowSessionHold, HeldTouchesWaitForTheAppAndGoWithTheirScene) {
+    Fixture f;
+    f.hold = true;
+    f.deliver(1, Kind::Down, Cause::Window, 4);
+    f.deliver(2, Kind::Up, Cause::Window, 4);
+    f.deliver(3, Kind::Pause, Cause::Keyboard);
+    f.hold = false;
+    f.update(5);
+    EXPECT_TRUE(f.game.empty());
+    f.deliver(6, Kind::Pause, Cause::Keyboard);
+    f.update(7);
+    EXPECT_EQ(f.game, (std::vector<std::string>{"7 began 4", "7 ended 4"}));
+    EXPECT_FALSE(f.session.lifecycle().inBackground());
+
+    Fixture g;
+    g.session.sceneStarted(kMainGameScene);
+    g.hold = true;
+    g.deliver(1, Kind::Down, Cause::Window, 4);
+    g.session.sceneStarted(kGamesPickerScreen);
+    g.deliver(2, Kind::Up, Cause::Window, 4);
+    g.hold = false;
+    g.update(3);
+    EXPECT_EQ(g.observed, (std::vector<std::string>{"3 up 4 10 20"}))
+        << "only what came after the switch";
 }
 
 }  // namespace

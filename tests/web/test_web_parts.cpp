@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "LateMusic.h"
 #include "SceneSwitch.h"
 #include "WebOptions.h"
 
@@ -112,4 +116,64 @@ TEST(SceneSwitch, WaitsForTheScenesFilesAndTheLastAskedWins) {
     EXPECT_EQ(switched, (std::vector<std::string>{"main", "drimble"}));
     EXPECT_EQ(sceneSwitch.held(), "");
     EXPECT_EQ(asked.back(), "drimble");
+}
+
+// The music's file arrives after the first frame: what the game asked for in the meantime plays
+// then, as the game would have it by that time.
+TEST(LateMusic, PlaysTheMusicOnceItsFileArrivesUnlessStoppedOrPaused) {
+    struct Case {
+        const char* what;
+        std::function<void(bk::web::LateMusic&)> meanwhile;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"nothing", [](bk::web::LateMusic&) {}, true},
+        {"stopped", [](bk::web::LateMusic& m) { m.stopMusic(); }, false},
+        {"paused", [](bk::web::LateMusic& m) { m.pauseMusic(); }, false},
+        {"paused and resumed",
+         [](bk::web::LateMusic& m) {
+             m.pauseMusic();
+             m.resumeMusic();
+         },
+         true},
+        {"in the background", [](bk::web::LateMusic& m) { m.pauseAll(); }, false},
+        {"back from the background",
+         [](bk::web::LateMusic& m) {
+             m.pauseAll();
+             m.resumeAll();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::string> arrived;
+        auto recording = std::make_unique<bk::RecordingAudio>();
+        bk::RecordingAudio& audio = *recording;
+        bk::web::LateMusic music(std::move(recording),
+                                 [&](const std::string& file) { return arrived.count(file) > 0; });
+        music.playMusic("bgm.mp3", true);
+        EXPECT_FALSE(music.isMusicPlaying());
+        EXPECT_EQ(music.waiting(), "bgm.mp3");
+        music.poll();  // not there yet
+        c.meanwhile(music);
+        arrived.insert("bgm.mp3");
+        music.poll();
+        music.poll();
+        const auto played = std::count(audio.calls().begin(), audio.calls().end(),
+                                       std::string("playMusic bgm.mp3 loop=1"));
+        EXPECT_EQ(played, c.plays ? 1 : 0);
+    }
+
+    // A music there at once plays at once, and replaces one still on its way.
+    std::set<std::string> arrived{"other.mp3"};
+    auto recording = std::make_unique<bk::RecordingAudio>();
+    bk::RecordingAudio& audio = *recording;
+    bk::web::LateMusic music(std::move(recording),
+                             [&](const std::string& file) { return arrived.count(file) > 0; });
+    music.playMusic("bgm.mp3", false);
+    music.playMusic("other.mp3", false);
+    EXPECT_EQ(music.waiting(), "");
+    arrived.insert("bgm.mp3");
+    music.poll();
+    EXPECT_EQ(audio.calls().back(), "playMusic other.mp3 loop=0");
 }

@@ -1,8 +1,10 @@
 // Opens the built page in headless Chromium and checks what a player would: the title is drawn
-// before the other scenes' content has come, a tap starts the run, another scene starts from the
+// before the other scenes' content has come and finds all it opens in its own package, a tap
+// before the rest has come waits and then plays, a tap starts the run, another scene starts from the
 // address, a switch waits for its scene's files, the coins survive a reload, and a second visit
 // starts offline.
-// Screenshots go to the folder given (build/web/test), to be looked at.
+// Screenshots go to the folder given (build/web/test), to be looked at, and the record of the run
+// the waiting tap began (held-tap-record.txt), for web/test/run to verify natively.
 //
 //   node web/test/browser-test.mjs http://127.0.0.1:PORT/ build/web/test
 import { get as httpGet } from 'node:http';
@@ -12,6 +14,7 @@ import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { findChromium } from './find-chromium.mjs';
+import { noteOpenedFiles, openedFiles } from './opened-files.mjs';
 
 const [address, shots] = process.argv.slice(2);
 if (!address || !shots) {
@@ -101,24 +104,29 @@ function check(ok, what) {
 }
 
 const profile = mkdtempSync(join(tmpdir(), 'brakkel-chromium-'));
+const browserArgs = [
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--autoplay-policy=no-user-gesture-required',
+  // This machine's network is closed; these keep Chromium from trying it.
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--no-first-run', '--disable-quic',
+];
 const browser = await chromium.launchPersistentContext(profile, {
   executablePath: findChromium(),
   headless: true,
   acceptDownloads: true,
   viewport: { width: 400, height: 600 },
-  args: [
-    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--autoplay-policy=no-user-gesture-required',
-    // This machine's network is closed; these keep Chromium from trying it.
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run', '--disable-quic',
-  ],
+  args: browserArgs,
 });
 
+await browser.addInitScript(noteOpenedFiles);
 const logs = [];
 const logged = (text) => logs.some((line) => line.includes(text));
-async function open(path) {
-  const page = browser.pages()[0] || (await browser.newPage());
+// Looking for a file that is not there, as the files, pictures, sounds, fonts, property lists
+// and node graphs each say it.
+const MISSING = /^(?!.*Failed to load resource).*not found/;  // not the site's links.json
+async function open(path, context = browser) {
+  const page = context.pages()[0] || (await context.newPage());
   page.removeAllListeners('console');
   page.removeAllListeners('pageerror');
   page.on('console', (message) => logs.push(`${path}: ${message.text()}`));
@@ -170,7 +178,7 @@ try {
   });
   page = await open('./');
   const atStart = await page.evaluate(() => document.documentElement.dataset.packagesAtStart);
-  check(atStart.split(' ').sort().join(' ') === 'main shared',
+  check(atStart.split(' ').sort().join(' ') === 'shared title',
         `the title waited only for its own and the shared content (${atStart})`);
   // A switch to a scene whose files are still held waits, the title going on, then runs.
   await page.evaluate(() => Module.ccall('brakkel_switch_scene', null, ['string'], ['pellix']));
@@ -185,6 +193,74 @@ try {
   check(logged('to the scene pellix') && colourCount(switched) > 8,
         'the switch runs once the scene\'s files are in');
   await page.unroute(heldBack);
+
+  // The title finds all it opens in the packages it waited for: with every other one held back,
+  // it plays its entrance and opens the games picker, in English and in traditional Chinese,
+  // and looks for no file that is not there. A tap to play then waits for the rest of the main
+  // game, and plays once it is in; the music starts when it arrives.
+  // (A browser of its own, without the offline copy, whose worker would answer past the hold.)
+  const past = /content-(main|music|font|drimble|pellix|tundrel|zh|hant|title-zh)-[0-9a-f]+\.pack$/;
+  const unkept = await chromium.launchPersistentContext(mkdtempSync(join(tmpdir(), 'brakkel-chromium-')), {
+    executablePath: findChromium(), headless: true, viewport: { width: 400, height: 600 },
+    serviceWorkers: 'block', args: browserArgs,
+  });
+  await unkept.addInitScript(noteOpenedFiles);
+  for (const lang of ['zh-Hant', 'en']) {
+    let releasePast;
+    const pastReleased = new Promise((done) => { releasePast = done; });
+    page = unkept.pages()[0] || (await unkept.newPage());
+    await page.route(past, async (route) => {
+      const name = route.request().url().match(past)[1];
+      const needed = lang !== 'en' && ['zh', 'hant', 'title-zh'].includes(name);
+      if (!needed) await pastReleased;
+      await route.continue().catch(() => {});  // the page may have gone meanwhile
+    });
+    const seen = logs.length;
+    page = await open(`./?lang=${lang}`, unkept);
+    await frames(page, 120);
+    await page.evaluate(() => Module.ccall('brakkel_follow_address', null, ['string'], ['games']));
+    await frames(page, 40);
+    await page.evaluate(() => Module.ccall('brakkel_follow_address', null, ['string'], ['main']));
+    await frames(page, 90);
+    const here = (await page.evaluate(() => document.documentElement.dataset.packages)).split(' ');
+    const opened = await openedFiles(page);
+    const lost = logs.slice(seen).filter((line) => MISSING.test(line));
+    check(!here.includes('main') && opened.some((f) => f.endsWith('bk_logo_bg.png')) && lost.length === 0,
+          `${lang}: the title finds all it opens (${opened.length} files) in ${here.join(' ')} ` +
+          `(${lost.slice(0, 3).join('; ') || 'nothing missing'})`);
+    if (lang === 'en') {
+      const titleShot = await shot(page, 'title-before-the-rest');
+      await page.mouse.click(200, 450);
+      await frames(page, 60);
+      const waited = await shot(page, 'tap-waits');
+      check(logged(': the touches wait') && !logged('held touch events go to the game') &&
+            changedShare(titleShot, waited) < 0.25 && logged('the music bgm.mp3 starts when it arrives'),
+            `a tap to play before the rest has come waits, the title staying ` +
+            `(${(changedShare(titleShot, waited) * 100).toFixed(1)}% changed)`);
+      releasePast();
+      await page.waitForFunction(() => document.documentElement.dataset.content === 'all', null,
+                                 { timeout: 60000 });
+      await frames(page, 150);
+      const played = await shot(page, 'tap-played');
+      check(logged('held touch events go to the game') &&
+            changedShare(titleShot, played) > 0.05 && logged('the music bgm.mp3 has arrived'),
+            `then it plays once the rest is in, and the music starts ` +
+            `(${(changedShare(titleShot, played) * 100).toFixed(1)}% changed)`);
+      // The run's record has the tap where the game had it: web/test/run verifies it natively.
+      let kept = false;
+      for (let i = 0; i < 240 && !kept; i++) {
+        await page.waitForTimeout(250);
+        kept = logs.slice(seen).some((line) => line.includes('runs: kept'));
+      }
+      const record = kept ? await page.evaluate(() => Module.ccall('brakkel_latest_run_record', 'string', [], [])) : '';
+      check(record.startsWith('brakkel-run 1\n') && record.includes('\nscene main\n'),
+            'the run begun by the tap that waited ended and left its record');
+      writeFileSync(join(shots, 'held-tap-record.txt'), record);
+    }
+    releasePast();
+    await page.unroute(past);
+  }
+  await unkept.close();
 
   page = await open('./');
   await frames(page, 90);  // the title's entrance
@@ -312,8 +388,8 @@ try {
   for (const scene of ['pellix', 'drimble', 'tundrel']) {
     page = await open(`./?scene=${scene}`);
     const first = await page.evaluate(() => document.documentElement.dataset.packagesAtStart);
-    check(first.split(' ').sort().join(' ') === [scene, 'shared'].sort().join(' '),
-          `${scene} waited only for its own and the shared content (${first})`);
+    check(first.split(' ').sort().join(' ') === [scene, 'shared', 'font'].sort().join(' '),
+          `${scene} waited only for its own, the shared content and the labels' font (${first})`);
     await frames(page, 90);
     const picture = await shot(page, scene);
     check(colourCount(picture) > 8 && changedShare(picture, blank) > 0.3, `${scene} is drawn`);
@@ -335,7 +411,7 @@ try {
   const complaints = logs.filter((line) => /: (WebGL: |\[\.WebGL-)|GL_INVALID|GL ERROR/.test(line));
   check(complaints.length === 0,
         `no WebGL warning or error in the console (${complaints.length}: ${complaints.slice(0, 3).join('; ')})`);
-  const missing = logs.filter((line) => /files: .* not found/.test(line));
+  const missing = logs.filter((line) => MISSING.test(line));
   check(missing.length === 0, `no scene looked for a file that was not there (${missing.slice(0, 3).join('; ')})`);
 
   // A second visit with the network off: the title from the offline copy.
@@ -365,7 +441,9 @@ try {
   check(packed.reply.headers['content-encoding'] === 'br' &&
         /immutable/.test(packed.reply.headers['cache-control']),
         `the WebAssembly comes in Brotli, kept for good (${packed.body.length} bytes)`);
-  const manifestName = index.match(/<link rel="manifest" href="([^"]+)"/)[1];
+  const manifestName = index.match(/manifest\.href = '([^']+)'/)[1];
+  const linked = await page.evaluate(() => (document.querySelector('link[rel="manifest"]') || {}).href || '');
+  check(linked.endsWith(manifestName), `the page links its manifest once the game shows (${linked})`);
   const manifest = JSON.parse((await fetchRaw(manifestName, {})).body.toString());
   const icons = [];
   for (const icon of manifest.icons || []) {
