@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <string>
 
-namespace bk::host {
+#include "NameRules.h"
 
-inline constexpr std::size_t kMaxNameCodePoints = 16;
+namespace bk::host {
 
 enum class NameProblem {
     None,
