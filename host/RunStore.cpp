@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "NumberedNames.h"
 #include "bk/FolderFiles.h"
 #include "bk/Log.h"
 
@@ -20,42 +21,7 @@ namespace {
 
 constexpr const char* kTempName = "run.tmp";
 
-std::string nameOf(long number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "run-%06ld.txt", number);
-    return name;
-}
-
-// The number of a record's name, or -1 for any other name.
-long numberOf(const std::string& name) {
-    if (name.size() < 14 || name.compare(0, 4, "run-") != 0 ||
-        name.compare(name.size() - 4, 4, ".txt") != 0)
-        return -1;
-    const std::string digits = name.substr(4, name.size() - 8);
-    if (digits.size() < 6 || digits.size() > 12) return -1;
-    long number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        number = number * 10 + (c - '0');
-    }
-    return nameOf(number) == name ? number : -1;
-}
-
-std::vector<std::string> namesIn(const Folder& folder) {
-    std::vector<std::string> names;
-    const int fd = ::dup(folder.fd());
-    if (fd < 0) return names;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+constexpr NumberedNames kNames{"run", ".txt"};
 
 Folder openRuns(const std::string& dataDir, bool make, std::string& why) {
     Folder data = Folder::open(dataDir, why);
@@ -80,9 +46,9 @@ std::vector<RunStore::Entry> RunStore::entries() const {
     std::string why;
     Folder runs = openRuns(dataDir_, false, why);
     if (!runs.isOpen()) return out;
-    for (const std::string& name : namesIn(runs)) {
+    for (const std::string& name : runs.names()) {
         if (name == "." || name == ".." || name == kTempName) continue;
-        const long number = numberOf(name);
+        const long number = kNames.numberOf(name);
         if (number < 0) {
             bk::log("runs: %s is not a run record; skipped", runs.pathOf(name).c_str());
             continue;
@@ -128,10 +94,10 @@ bool RunStore::keep(const RunRecord& record) {
     const std::vector<Entry> before = entries();
     // Numbers go on from the highest there, so the newest has the highest.
     long next = 1;
-    for (const std::string& name : namesIn(runs)) next = std::max(next, numberOf(name) + 1);
+    for (const std::string& name : runs.names()) next = std::max(next, kNames.numberOf(name) + 1);
     const std::string name = saveNewFileIn(
-        runs, [next](int i) { return i < 1000 ? nameOf(next + i) : std::string(); }, kTempName,
-        text, why);
+        runs, [next](int i) { return i < 1000 ? kNames.nameOf(next + i) : std::string(); },
+        kTempName, text, why);
     if (name.empty()) {
         bk::log("runs: cannot keep the %s run in %s (%s)", record.scene.c_str(), folder_.c_str(),
                 why.c_str());
@@ -140,7 +106,7 @@ bool RunStore::keep(const RunRecord& record) {
     bk::log("runs: kept %s (%s, score %d, end %ld)", runs.pathOf(name).c_str(),
             record.scene.c_str(), static_cast<int>(record.score), record.endStep);
     std::vector<Entry> now = before;
-    now.push_back({name, numberOf(name), record.scene, record.score, text.size()});
+    now.push_back({name, kNames.numberOf(name), record.scene, record.score, text.size()});
     prune(now);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "NumberedNames.h"
 #include "RunRecord.h"
 #include "bk/FolderFiles.h"
 #include "bk/Log.h"
@@ -21,41 +22,7 @@ constexpr const char* kTempName = "sub.tmp";
 // A record and its JSON escapes (its newlines), with room for the other fields.
 constexpr std::size_t kMaxEntryBytes = kMaxRunRecordBytes + kMaxRunRecordBytes / 4 + 4096;
 
-std::string nameOf(long number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "sub-%06ld.json", number);
-    return name;
-}
-
-long numberOf(const std::string& name) {
-    if (name.size() < 15 || name.compare(0, 4, "sub-") != 0 ||
-        name.compare(name.size() - 5, 5, ".json") != 0)
-        return -1;
-    const std::string digits = name.substr(4, name.size() - 9);
-    if (digits.size() < 6 || digits.size() > 12) return -1;
-    long number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        number = number * 10 + (c - '0');
-    }
-    return nameOf(number) == name ? number : -1;
-}
-
-std::vector<std::string> namesIn(const Folder& folder) {
-    std::vector<std::string> names;
-    const int fd = ::dup(folder.fd());
-    if (fd < 0) return names;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+constexpr NumberedNames kNames{"sub", ".json"};
 
 // DIR/score-service/outbox, made (0700) when `make`.
 Folder openOutbox(const std::string& dataDir, bool make, std::string& why) {
@@ -109,10 +76,10 @@ bool ScoreOutbox::add(OutboxEntry& entry, std::string& why) const {
     Folder outbox = openOutbox(dataDir_, true, why);
     if (!outbox.isOpen()) return false;
     long next = 1;
-    for (const std::string& name : namesIn(outbox)) next = std::max(next, numberOf(name) + 1);
+    for (const std::string& name : outbox.names()) next = std::max(next, kNames.numberOf(name) + 1);
     const std::string name = saveNewFileIn(
-        outbox, [next](int i) { return i < 1000 ? nameOf(next + i) : std::string(); }, kTempName,
-        formatOutboxEntry(entry), why);
+        outbox, [next](int i) { return i < 1000 ? kNames.nameOf(next + i) : std::string(); },
+        kTempName, formatOutboxEntry(entry), why);
     if (name.empty()) return false;
     entry.name = name;
     return true;
@@ -124,9 +91,9 @@ std::vector<OutboxEntry> ScoreOutbox::entries() const {
     std::string why;
     Folder outbox = openOutbox(dataDir_, false, why);
     if (!outbox.isOpen()) return out;
-    for (const std::string& name : namesIn(outbox)) {
+    for (const std::string& name : outbox.names()) {
         if (name == "." || name == ".." || name == kTempName) continue;
-        if (numberOf(name) < 0) {
+        if (kNames.numberOf(name) < 0) {
             bk::log("scores: %s is not a waiting run; skipped", outbox.pathOf(name).c_str());
             continue;
         }
@@ -145,7 +112,7 @@ std::vector<OutboxEntry> ScoreOutbox::entries() const {
         out.push_back(std::move(entry));
     }
     std::sort(out.begin(), out.end(), [](const OutboxEntry& a, const OutboxEntry& b) {
-        return numberOf(a.name) < numberOf(b.name);
+        return kNames.numberOf(a.name) < kNames.numberOf(b.name);
     });
     return out;
 }
@@ -153,7 +120,7 @@ std::vector<OutboxEntry> ScoreOutbox::entries() const {
 bool ScoreOutbox::remove(const std::string& name) const {
     std::string why;
     Folder outbox = openOutbox(dataDir_, false, why);
-    if (!outbox.isOpen() || numberOf(name) < 0) return false;
+    if (!outbox.isOpen() || kNames.numberOf(name) < 0) return false;
     if (::unlinkat(outbox.fd(), name.c_str(), 0) != 0) {
         bk::log("scores: cannot remove %s (%s)", outbox.pathOf(name).c_str(), std::strerror(errno));
         return false;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -271,6 +272,26 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 
 std::string Folder::pathOf(const std::string& name) const {
     return !path_.empty() && path_.back() == '/' ? path_ + name : path_ + "/" + name;
+}
+
+std::vector<std::string> Folder::names() const {
+    std::vector<std::string> names;
+    if (!isOpen()) return names;
+    const int fd = ::dup(fd_);
+    if (fd < 0) return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    ::rewinddir(dir);  // the dup shares its offset with fd_
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool Folder::sameAs(const Folder& other) const {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bk {
 
@@ -37,6 +38,8 @@ public:
     // The path it was opened by, and a name in it, for log lines.
     const std::string& path() const { return path_; }
     std::string pathOf(const std::string& name) const;
+    // The names in it, sorted ("." and ".." left out); none when it cannot be read.
+    std::vector<std::string> names() const;
     // The same folder (by device and inode), whatever path either was opened by.
     bool sameAs(const Folder& other) const;
 
