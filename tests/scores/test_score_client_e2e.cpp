@@ -137,12 +137,15 @@ void ticketedRunsAreAcceptedAndOnTheBoard(const std::string& db) {
         EXPECT_EQ(board["top"][0]["score"], std::stoi(fieldOf(record, "score")));
     }
 
-    // Rank on the game-over panel opens the service's board, with the player's row on it.
+    // Rank on the game-over panel opens the service's board, with the player's row on it. With
+    // no ticket ready the run plays from --seed, so its panel is up when the script taps Rank.
+    std::filesystem::remove(device.data + "/score-service/tickets.json");
     device.scripted = dir / "rank.txt";
     writeFile(device.scripted,
               "600 down 0 160 100\n1100 up 0 160 100\n1150 down 0 160 67\n"
               "1151 up 0 160 67\n");
     const std::string ranked = device.play("main", 1400, {"--shot", "1390:" + (dir / "board.png")});
+    EXPECT_TRUE(has(ranked, "scores: no main ticket ready")) << ranked;
     EXPECT_TRUE(has(ranked, "host: the service board of main")) << ranked;
     EXPECT_TRUE(has(ranked, "host: the all time board of main came: 1 in the top, the player's"))
         << ranked;
