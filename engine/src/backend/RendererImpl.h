@@ -27,6 +27,15 @@ struct GpuTexture {
 // clears, uploads, copies, reads, the present) as commands; the render thread, which owns SDL's
 // renderer and its GL context, runs them in order (RenderThread.h). The two sides share nothing
 // else: what the game's side knows of the frame (its size, targets, clips) it keeps itself.
+// A window's frame drawn straight into it: edges exactly through pixel centres may fall a row
+// apart from a frame drawn aside, as GL's tie rule follows the framebuffer's way up. The page,
+// whose frames must match its WebGL 1 ones drawn aside, keeps drawing aside.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kStraightIntoWindows = false;
+#else
+inline constexpr bool kStraightIntoWindows = true;
+#endif
+
 struct Renderer::Impl {
     // One place drawing goes: the frame or a render texture's target.
     struct Target {
