@@ -1,5 +1,10 @@
-// Where the browser the page tests drive lives: BRAKKEL_CHROMIUM first, then the PATH.
+// The browser the page tests drive (BRAKKEL_CHROMIUM first, then the PATH), and what each of them
+// starts with: its checks and a phone-sized page.
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
 
 export function findChromium() {
   if (process.env.BRAKKEL_CHROMIUM) return process.env.BRAKKEL_CHROMIUM;
@@ -20,3 +25,33 @@ export const chromiumArgs = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--no-first-run', '--disable-quic',
 ];
+
+// A line for each check, and the failed ones kept for the test's verdict.
+export function checks() {
+  const failures = [];
+  function check(ok, what) {
+    console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+    if (!ok) failures.push(what);
+  }
+  return { check, failures };
+}
+
+// Chromium with a profile of its own, whose storage lasts over the page's reloads, on a page of
+// `width` x `height` CSS pixels with fingers for the mouse (unless `touch` is false); close()
+// ends it and removes the profile.
+export async function launchPage({ width = 390, height = 844, touch = true } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'brakkel-chromium-'));
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    viewport: { width, height },
+    ...(touch ? { hasTouch: true, isMobile: true } : {}),
+    deviceScaleFactor: 1,
+    args: [...chromiumArgs, '--autoplay-policy=no-user-gesture-required'],
+  });
+  const close = async () => {
+    await browser.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}

@@ -4,11 +4,9 @@
 // game: P and Escape in the box pause nothing, while Escape on the canvas does.
 //
 //   node web/test/name-box-test.mjs http://127.0.0.1:PORT/ build/web/test/name-box
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { chromiumArgs, findChromium } from './find-chromium.mjs';
+import { checks, launchPage } from './find-chromium.mjs';
 
 const [address, shots] = process.argv.slice(2);
 if (!address || !shots) {
@@ -17,20 +15,9 @@ if (!address || !shots) {
 }
 mkdirSync(shots, { recursive: true });
 
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
+const { check, failures } = checks();
 
-const profile = mkdtempSync(join(tmpdir(), 'brakkel-chromium-'));
-const browser = await chromium.launchPersistentContext(profile, {
-  executablePath: findChromium(),
-  headless: true,
-  viewport: { width: 390, height: 844 },
-  deviceScaleFactor: 1,
-  args: [...chromiumArgs, '--autoplay-policy=no-user-gesture-required'],
-});
+const { browser, close } = await launchPage({ touch: false });
 const logs = [];
 const count = (text) => logs.filter((line) => line.includes(text)).length;
 const page = browser.pages()[0] || (await browser.newPage());
@@ -90,8 +77,7 @@ try {
 } catch (error) {
   failures.push(String(error && error.stack || error));
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
   writeFileSync(join(shots, 'console.txt'), logs.join('\n') + '\n');
 }
 

@@ -3,34 +3,18 @@
 // written to the file given, for the native build to verify (web/test/run).
 //
 //   node web/test/page-records.mjs http://127.0.0.1:PORT/ RECORD_FILE
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { chromiumArgs, findChromium } from './find-chromium.mjs';
+import { writeFileSync } from 'node:fs';
+import { checks, launchPage } from './find-chromium.mjs';
 
 const [address, recordFile] = process.argv.slice(2);
 if (!address || !recordFile) {
   console.error('usage: page-records.mjs ADDRESS RECORD_FILE');
   process.exit(2);
 }
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
+const { check, failures } = checks();
 
 const WIDTH = 390, HEIGHT = 844;
-const profile = mkdtempSync(join(tmpdir(), 'brakkel-chromium-'));
-const browser = await chromium.launchPersistentContext(profile, {
-  executablePath: findChromium(),
-  headless: true,
-  viewport: { width: WIDTH, height: HEIGHT },
-  hasTouch: true,
-  isMobile: true,
-  deviceScaleFactor: 1,
-  args: [...chromiumArgs, '--autoplay-policy=no-user-gesture-required'],
-});
+const { browser, close } = await launchPage({ width: WIDTH, height: HEIGHT });
 try {
   const logs = [];
   const page = browser.pages()[0] || (await browser.newPage());
@@ -54,8 +38,7 @@ try {
         'the page hands out the record it kept');
   writeFileSync(recordFile, record);
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
 if (failures.length) {
   console.log(`page-records.mjs: ${failures.length} failed`);

@@ -5,34 +5,17 @@
 // on the service's board (web/test/run).
 //
 //   node web/test/page-scores.mjs http://127.0.0.1:PORT/ SERVICE_ADDRESS
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { chromiumArgs, findChromium } from './find-chromium.mjs';
+import { checks, launchPage } from './find-chromium.mjs';
 
 const [address, service] = process.argv.slice(2);
 if (!address || !service) {
   console.error('usage: page-scores.mjs ADDRESS SERVICE_ADDRESS');
   process.exit(2);
 }
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
+const { check, failures } = checks();
 
 const WIDTH = 390, HEIGHT = 844;
-const profile = mkdtempSync(join(tmpdir(), 'brakkel-chromium-'));
-const browser = await chromium.launchPersistentContext(profile, {
-  executablePath: findChromium(),
-  headless: true,
-  viewport: { width: WIDTH, height: HEIGHT },
-  hasTouch: true,
-  isMobile: true,
-  deviceScaleFactor: 1,
-  args: [...chromiumArgs, '--autoplay-policy=no-user-gesture-required'],
-});
+const { browser, close } = await launchPage({ width: WIDTH, height: HEIGHT });
 const logs = [];
 async function waitForLog(text, seconds) {
   for (let i = 0; i < seconds * 4; i++) {
@@ -80,8 +63,7 @@ try {
   check(board.top.length === 1 && board.top[0].player === player && player.length === 32,
         'the run is on the service\'s board as this page\'s player');
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
 if (failures.length) {
   console.log(`page-scores.mjs: ${failures.length} failed`);

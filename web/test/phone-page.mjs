@@ -7,7 +7,7 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { chromiumArgs, findChromium } from './find-chromium.mjs';
+import { checks, chromiumArgs, findChromium } from './find-chromium.mjs';
 
 const [address, shots] = process.argv.slice(2);
 if (!address || !shots) {
@@ -16,11 +16,7 @@ if (!address || !shots) {
 }
 mkdirSync(shots, { recursive: true });
 
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
+const { check, failures } = checks();
 
 // A wake lock the test can count: headless Chromium refuses the real one.
 function fakeWakeLock() {

@@ -4,11 +4,9 @@
 // Screenshots go to the folder given, to be looked at.
 //
 //   node web/test/picker-test.mjs http://127.0.0.1:PORT/ build/web/test/picker
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { chromiumArgs, findChromium } from './find-chromium.mjs';
+import { checks, launchPage } from './find-chromium.mjs';
 
 const [address, shots] = process.argv.slice(2);
 if (!address || !shots) {
@@ -17,24 +15,11 @@ if (!address || !shots) {
 }
 mkdirSync(shots, { recursive: true });
 
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
+const { check, failures } = checks();
 
 // A phone's page: 390 x 844 CSS pixels, fingers for the mouse.
 const WIDTH = 390, HEIGHT = 844;
-const profile = mkdtempSync(join(tmpdir(), 'brakkel-chromium-'));
-const browser = await chromium.launchPersistentContext(profile, {
-  executablePath: findChromium(),
-  headless: true,
-  viewport: { width: WIDTH, height: HEIGHT },
-  hasTouch: true,
-  isMobile: true,
-  deviceScaleFactor: 1,
-  args: [...chromiumArgs, '--autoplay-policy=no-user-gesture-required'],
-});
+const { browser, close } = await launchPage({ width: WIDTH, height: HEIGHT });
 
 // Design points of the scene (320 across, origin lower-left) to the page's CSS pixels: the
 // canvas fills the page, and 390 x 844 is inside the shape rule, so there are no bands.
@@ -129,8 +114,7 @@ try {
 } catch (error) {
   failures.push(String(error && error.stack || error));
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
   writeFileSync(join(shots, 'console.txt'), logs.join('\n') + '\n');
 }
 
