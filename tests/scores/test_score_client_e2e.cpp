@@ -69,19 +69,18 @@ struct Device {
         writeFile(scratch / "take-over.txt", "600 down 0 160 100\n");
     }
 
-    // The bot plays `scene` until the touch at frame 600 ends its run; the log of that start.
+    // The bot plays `scene` until the touch at frame 600; the log of that start. A ticket's
+    // random start decides how long the still player then lasts (in the one-dot scene, past
+    // frame 1200 in some), so each run gets ample frames to end and be sent.
     std::string play(const std::string& scene, int frames = 0,
                      const std::vector<std::string>& more = {}) {
         const std::string log = data + "-" + std::to_string(++runs) + ".log";
         const std::string input = scripted.empty() ? dir / "take-over.txt" : scripted;
-        bk::testing::Launch launch =
-            bk::testing::hostLaunch({"--headless", "--autoplay", "--seed", "3", "--scene", scene,
-                                     "--size", "320x480", "--frames",
-                                     std::to_string(frames > 0        ? frames
-                                                    : scene == "main" ? 4000
-                                                                      : 1200),
-                                     "--input", input, "--data", data, "--log", log},
-                                    log + ".out");
+        bk::testing::Launch launch = bk::testing::hostLaunch(
+            {"--headless", "--autoplay", "--seed", "3", "--scene", scene, "--size", "320x480",
+             "--frames", std::to_string(frames > 0 ? frames : 4000), "--input", input, "--data",
+             data, "--log", log},
+            log + ".out");
         launch.args.insert(launch.args.end(), more.begin(), more.end());
         launch.env["BRAKKEL_DRAW"] = "shots";
         const bk::testing::Ended ended = bk::testing::run(launch);
