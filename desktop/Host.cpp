@@ -20,8 +20,8 @@
 #include "DesktopServices.h"
 #include "FolderLock.h"
 #include "HostRun.h"
-#include "HttpScoreTransport.h"
 #include "LateAudio.h"
+#include "LateScoreTransport.h"
 #include "MessageFile.h"
 #include "MuteSwitch.h"
 #include "OutputFile.h"
@@ -354,6 +354,10 @@ void Host::openAudioDevice() {
     }));
 }
 
+void Host::openScoreTransport() {
+    if (lateTransport_) lateTransport_->open();
+}
+
 // Every run of a scene that keeps a score leaves a record in the data folder; with a score
 // service set, a run played from its ticket is sent there too.
 void Host::recordRuns() {
@@ -366,7 +370,10 @@ void Host::recordRuns() {
         ScoreClientSetup setup;
         setup.dataDir = dataDir_;
         setup.service = config.service;
-        setup.transport = std::make_unique<HttpScoreTransport>();
+        // The network's libraries come after the first frame (openScoreTransport).
+        auto transport = std::make_unique<LateScoreTransport>(loadHttpScoreTransport);
+        lateTransport_ = transport.get();
+        setup.transport = std::move(transport);
         scoreClient_ = std::make_unique<ScoreClient>(std::move(setup));
         // Rank's board comes from the service too, unless the host was given a line of its own.
         if (!setup_.scoreLink) session_.linkScores(scoreClient_.get());
@@ -471,6 +478,7 @@ void Host::shutDown() {
     if (directorMade_) Director::resetInstance();
     runListener_.reset();
     if (!setup_.scoreLink) session_.linkScores(nullptr);
+    lateTransport_ = nullptr;
     scoreClient_.reset();
     runRecorder_.reset();
     folderLock_.reset();  // the settings are saved and closed
@@ -485,6 +493,7 @@ void Host::shutDown() {
 // then); whatever is not answered by then stays in the outbox for the next start.
 void Host::finishSubmissions() {
     if (!scoreClient_) return;
+    openScoreTransport();
     constexpr auto kGrace = std::chrono::seconds(5);
     const Clock::time_point until = Clock::now() + kGrace;
     scoreClient_->pump();

@@ -126,6 +126,7 @@ bool Host::step(bool withWindow, bool drawn, Clock::time_point frameStart) {
         startupPhase("first frame (update, drawing, shown)");
         startupDone();
         openAudioDevice();  // the window shows the game while the device opens
+        openScoreTransport();
         // The start-up's time (the first upload, the audio device) is not the game's to catch up.
         if (!options_.headless && !drivenTimes_) clock_.restart(windowTime());
     }

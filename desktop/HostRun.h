@@ -19,6 +19,7 @@
 #include "FrameOverlay.h"
 #include "Host.h"
 #include "LateAudio.h"
+#include "LateScoreTransport.h"
 #include "MessageFile.h"
 #include "MuteSwitch.h"
 #include "OutputFile.h"
@@ -73,6 +74,7 @@ private:
     bool startGame();
     void minimalStartUp();
     void openAudioDevice();
+    void openScoreTransport();
     void loop();
     int finish();
     void shutDown();
@@ -140,10 +142,11 @@ private:
     FrameOverlay overlay_;                    // F3
     std::unique_ptr<Autoplayer> autoplayer_;  // while the bot plays
 
-    std::unique_ptr<RunStore> runStore_;         // the data folder's runs/
-    std::unique_ptr<RunRecorder> runRecorder_;   // the game's runs, as they reach it
-    std::unique_ptr<ScoreClient> scoreClient_;   // with a scores.json in the data folder
-    std::unique_ptr<TicketedRuns> runListener_;  // the recorder, a ticket's start before it
+    std::unique_ptr<RunStore> runStore_;           // the data folder's runs/
+    std::unique_ptr<RunRecorder> runRecorder_;     // the game's runs, as they reach it
+    std::unique_ptr<ScoreClient> scoreClient_;     // with a scores.json in the data folder
+    LateScoreTransport* lateTransport_ = nullptr;  // owned by scoreClient_
+    std::unique_ptr<TicketedRuns> runListener_;    // the recorder, a ticket's start before it
     bool directorMade_ = false;
     bool shutDown_ = false;
 };
