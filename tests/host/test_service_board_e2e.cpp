@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "CommandLine.h"
-#include "Host.h"
+#include "GameHostSetup.h"
 #include "ScoreLink.h"
-#include "autoplay/Autoplay.h"
-#include "shared/ZefHelper.h"
 #include "support/files_test_util.h"
 
 namespace {
@@ -20,22 +17,6 @@ namespace {
 using bk::testing::readFile;
 using bk::testing::TempDir;
 using bk::testing::writeFile;
-
-class Bot : public bk::host::Autoplayer {
-public:
-    std::vector<bk::host::TouchEvent> frame() override { return events(player_.frame()); }
-    std::vector<bk::host::TouchEvent> letGo() override { return events(player_.letGo()); }
-
-private:
-    static std::vector<bk::host::TouchEvent> events(
-        const std::vector<autoplay::TouchOut>& touches) {
-        std::vector<bk::host::TouchEvent> out;
-        for (const autoplay::TouchOut& t : touches)
-            out.push_back(bk::host::touchEventOf(t.phase, t.id, t.at));
-        return out;
-    }
-    autoplay::Player player_;
-};
 
 class AnsweringLink : public bk::host::ScoreLink {
 public:
@@ -115,15 +96,7 @@ std::string runToTheBoard(AnsweringLink& link, const TempDir& dir, const std::st
         bk::host::parseCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_TRUE(parsed.ok()) << parsed.error;
     if (!parsed.ok()) return {};
-    bk::host::HostSetup setup;
-    setup.builtInContentDir = BK_CONTENT_DIR;
-    setup.makeApplication = [](const std::string& scene) {
-        return std::make_unique<AppDelegate>(scene);
-    };
-    setup.makeAutoplayer = [] { return std::make_unique<Bot>(); };
-    setup.localize = [](const std::string& english) {
-        return ZefHelper::getInstance()->localizedString(english);
-    };
+    bk::host::HostSetup setup = bk::host::gameHostSetup(BK_CONTENT_DIR);
     setup.scoreLink = &link;
     EXPECT_EQ(bk::host::runHost(*parsed.options, setup), bk::host::kExitOk);
     return readFile(dir / "board.log");
