@@ -201,22 +201,8 @@ bool drawRun(int face, const std::string& utf8, int pixelSize, RunImage& out) {
     TTF_Font* font = faces().font(face, pixelSize);
     if (!font || utf8.empty()) return false;
     prepareShaping(font, utf8);
-    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-    SDL_Surface* rgba =
-        glyphs ? SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (glyphs) SDL_FreeSurface(glyphs);
-    if (!rgba) return false;
-    out.width = rgba->w;
-    out.height = rgba->h;
+    if (!coverage(font, utf8, out)) return false;
     out.ascent = TTF_FontAscent(font);
-    out.alpha.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y) {
-        const auto* row =
-            static_cast<const uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
-        for (int x = 0; x < out.width; ++x)
-            out.alpha[static_cast<std::size_t>(y) * out.width + x] = row[x * 4 + 3];
-    }
-    SDL_FreeSurface(rgba);
     return true;
 }
 

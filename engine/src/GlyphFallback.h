@@ -3,6 +3,8 @@
 // such runs with its own text drawing, which knows every script it has a font for.
 #pragma once
 
+#include <SDL2/SDL_ttf.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ bool faceHas(int face, uint32_t cp);
 
 // The advance of `utf8` drawn by `face` at `pixelSize`, in pixels; 0 when it cannot be measured.
 int runWidth(int face, const std::string& utf8, int pixelSize);
+
+// `text` drawn by `font` as coverage (the alpha of SDL_ttf's blended glyphs), without the
+// ascent; false (and `out` empty) when it cannot. A label's own font draws with it too.
+bool coverage(TTF_Font* font, const std::string& text, RunImage& out);
 
 // Draws `utf8` with `face` at `pixelSize`; false (and `out` empty) when it cannot.
 bool drawRun(int face, const std::string& utf8, int pixelSize, RunImage& out);

@@ -349,27 +349,6 @@ int fittingPixelSize(const std::string& path, int pixelSize, const std::string& 
     return size;
 }
 
-// `text` in the label's own font, as coverage.
-bool drawOwn(TTF_Font* font, const std::string& text, glyphs::RunImage& out) {
-    out = {};
-    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-    SDL_Surface* rgba =
-        glyphs ? SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (glyphs) SDL_FreeSurface(glyphs);
-    if (!rgba) return false;
-    out.width = rgba->w;
-    out.height = rgba->h;
-    out.alpha.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (int y = 0; y < rgba->h; ++y) {
-        const auto* src =
-            static_cast<const uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
-        for (int x = 0; x < rgba->w; ++x)
-            out.alpha[static_cast<std::size_t>(y) * out.width + x] = src[x * 4 + 3];
-    }
-    SDL_FreeSurface(rgba);
-    return true;
-}
-
 // Puts `image`'s coverage into the block's alpha at (x0, y0), keeping the stronger of the two
 // where glyphs overlap; what falls outside the block is cut.
 void stamp(std::vector<uint8_t>& pixels, int blockW, int blockH, const glyphs::RunImage& image,
@@ -515,7 +494,7 @@ void LabelTTF::render() {
         const int y0 = static_cast<int>(i) * skip;
         if (allInFont(runs)) {
             glyphs::RunImage line;
-            if (!drawOwn(font, lines[i], line)) {
+            if (!glyphs::coverage(font, lines[i], line)) {
                 fontCache().reportOnce(path, std::string("cannot render text: ") + TTF_GetError());
                 continue;
             }
@@ -535,7 +514,7 @@ void LabelTTF::render() {
         for (const Run& run : runs) {
             glyphs::RunImage image;
             const bool drawn = run.face == 0
-                                   ? drawOwn(font, run.text, image)
+                                   ? glyphs::coverage(font, run.text, image)
                                    : glyphs::drawRun(run.face, run.text, pixelSize, image);
             if (run.face == 0) image.ascent = TTF_FontAscent(font);
             if (drawn) stamp(pixels, blockW, blockH, image, x, baseline - image.ascent);
