@@ -20,7 +20,6 @@ public:
 
     // Loads the transport, once; what was held is sent.
     void open();
-    bool opened() const { return opened_; }
 
     void send(const std::string& service, ScoreRequest request, Done done) override;
     void pump() override;

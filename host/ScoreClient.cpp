@@ -510,10 +510,7 @@ void ScoreClient::loadFiles() {
 bool ScoreClient::saveFile(const std::string& name, const std::string& text) {
     if (dataDir_.empty()) return false;
     std::string why;
-    Folder data = Folder::open(dataDir_, why);
-    if (data.isOpen() && ::mkdirat(data.fd(), ScoreOutbox::kFolder, 0700) != 0 && errno != EEXIST)
-        why = std::strerror(errno);
-    Folder folder = data.isOpen() ? data.openIn(ScoreOutbox::kFolder, why) : Folder();
+    Folder folder = openScoreFolder(dataDir_, true, why);
     const std::string temp = name + ".tmp";
     // The folder is the player's alone (0700), and the file too once in place.
     bool ok = folder.isOpen() && saveFileIn(folder, name, temp, text, why, Debris::Anything);

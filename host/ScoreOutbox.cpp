@@ -26,14 +26,7 @@ constexpr NumberedNames kNames{"sub", ".json"};
 
 // DIR/score-service/outbox, made (0700) when `make`.
 Folder openOutbox(const std::string& dataDir, bool make, std::string& why) {
-    Folder data = Folder::open(dataDir, why);
-    if (!data.isOpen()) return {};
-    if (make && ::mkdirat(data.fd(), ScoreOutbox::kFolder, 0700) != 0 && errno != EEXIST) {
-        why =
-            std::string("cannot make ") + ScoreOutbox::kFolder + " (" + std::strerror(errno) + ")";
-        return {};
-    }
-    Folder service = data.openIn(ScoreOutbox::kFolder, why);
+    Folder service = openScoreFolder(dataDir, make, why);
     if (!service.isOpen()) return {};
     if (make && ::mkdirat(service.fd(), ScoreOutbox::kOutboxFolder, 0700) != 0 && errno != EEXIST) {
         why = std::string("cannot make it (") + std::strerror(errno) + ")";
@@ -43,6 +36,17 @@ Folder openOutbox(const std::string& dataDir, bool make, std::string& why) {
 }
 
 }  // namespace
+
+Folder openScoreFolder(const std::string& dataDir, bool make, std::string& why) {
+    Folder data = Folder::open(dataDir, why);
+    if (!data.isOpen()) return {};
+    if (make && ::mkdirat(data.fd(), ScoreOutbox::kFolder, 0700) != 0 && errno != EEXIST) {
+        why =
+            std::string("cannot make ") + ScoreOutbox::kFolder + " (" + std::strerror(errno) + ")";
+        return {};
+    }
+    return data.openIn(ScoreOutbox::kFolder, why);
+}
 
 std::string formatOutboxEntry(const OutboxEntry& entry) {
     const nlohmann::json json = {{"service", entry.service}, {"player", entry.player},

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bk/FolderFiles.h"
+
 namespace bk::host {
 
 struct OutboxEntry {
@@ -41,6 +43,10 @@ public:
 private:
     std::string dataDir_;
 };
+
+// DIR/score-service, the player's alone (0700), made first when `make`; empty, with `why`, when
+// it cannot be opened.
+Folder openScoreFolder(const std::string& dataDir, bool make, std::string& why);
 
 // The entry as its file's text, and back ("" / false for text that is not one).
 std::string formatOutboxEntry(const OutboxEntry& entry);
