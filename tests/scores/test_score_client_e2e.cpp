@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PgCluster.h"
+#include "ServiceProcess.h"
 #include "support/RecordText.h"
 #include "support/RunHost.h"
 #include "support/files_test_util.h"
@@ -25,40 +26,21 @@ using bk::testing::TempDir;
 using bk::testing::writeFile;
 using nlohmann::json;
 
-// A running brakkel-scores on `db`; killed (SIGKILL) when this goes.
-class Service {
+// A service on `db`, at `port` (0: a free one).
+class Service : public bk::test::ServiceProcess {
 public:
     Service(const std::string& db, const TempDir& dir, int port = 0)
-        : out_(dir / ("service-" + std::to_string(++starts_) + ".out")) {
-        bk::testing::Launch launch;
-        launch.program = BK_SCORES_BINARY;
-        launch.args = {"--db",         db,       "--port",  std::to_string(port), "--verifier",
-                       BK_HOST_BINARY, "--work", dir.path()};
-        launch.out = out_;
-        launch.err = out_ + ".err";
-        launch.limit = std::chrono::minutes(10);
-        process_ = std::make_unique<bk::testing::Process>(launch);
-        const bool up =
-            process_->waitUntil([&] { return readFile(out_).find('\n') != std::string::npos; },
-                                std::chrono::seconds(20));
-        EXPECT_TRUE(up) << readFile(out_ + ".err");
-        const std::string line = readFile(out_);
-        port_ = up ? std::stoi(line.substr(line.rfind(':') + 1)) : 0;
-    }
+        : ServiceProcess(db, dir.path(), dir / ("service-" + std::to_string(++starts_) + ".out"),
+                         {}, port) {}
 
-    int port() const { return port_; }
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
     json board(const std::string& scene) const {
-        httplib::Client http("127.0.0.1", port_);
+        httplib::Client http("127.0.0.1", port());
         const httplib::Result r = http.Get(("/v1/boards/" + scene).c_str());
         return r && r->status == 200 ? json::parse(r->body, nullptr, false) : json();
     }
 
 private:
     static inline int starts_ = 0;
-    std::string out_;
-    int port_ = 0;
-    std::unique_ptr<bk::testing::Process> process_;
 };
 
 // A device: its data folder, with a scores.json naming `service`.

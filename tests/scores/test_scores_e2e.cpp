@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ServiceProcess.h"
 #include "support/RecordText.h"
 #include "support/RunHost.h"
 #include "support/files_test_util.h"
@@ -54,38 +55,17 @@ std::string play(const TempDir& dir, int takeOver, const std::string& scene = "p
     return runs.empty() ? std::string() : readFile(data + "/runs/" + runs.front());
 }
 
-// A running brakkel-scores; killed (SIGKILL) when this goes.
-class ScoreService {
+// A service on the test's own SQLite file, its address checked.
+class ScoreService : public bk::test::ServiceProcess {
 public:
-    ScoreService(const TempDir& dir, std::vector<std::string> extra = {})
-        : out_(dir / ("service-" + std::to_string(++starts_) + ".out")) {
-        bk::testing::Launch launch;
-        launch.program = BK_SCORES_BINARY;
-        launch.args = {"--db",       dir / "scores.db", "--port", "0",
-                       "--verifier", BK_HOST_BINARY,    "--work", dir.path()};
-        launch.args.insert(launch.args.end(), extra.begin(), extra.end());
-        launch.out = out_;
-        launch.err = out_ + ".err";
-        launch.limit = std::chrono::minutes(10);
-        process_ = std::make_unique<bk::testing::Process>(launch);
-        const bool up =
-            process_->waitUntil([&] { return readFile(out_).find('\n') != std::string::npos; },
-                                std::chrono::seconds(20));
-        EXPECT_TRUE(up) << readFile(out_ + ".err");
-        const std::string line = readFile(out_);
-        port_ = std::stoi(line.substr(line.rfind(':') + 1));
-        EXPECT_EQ(line, "http://127.0.0.1:" + std::to_string(port_) + "/\n");
+    ScoreService(const TempDir& dir, const std::vector<std::string>& extra = {})
+        : ServiceProcess(dir / "scores.db", dir.path(),
+                         dir / ("service-" + std::to_string(++starts_) + ".out"), extra) {
+        EXPECT_EQ(firstLine(), address() + "\n");
     }
-
-    int port() const { return port_; }
-    bk::testing::Process& process() { return *process_; }
-    std::string log() const { return readFile(out_ + ".err"); }
 
 private:
     static inline int starts_ = 0;
-    std::string out_;
-    int port_ = 0;
-    std::unique_ptr<bk::testing::Process> process_;
 };
 
 // A reply's field, null when it has none.

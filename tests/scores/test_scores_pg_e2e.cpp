@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PgCluster.h"
+#include "ServiceProcess.h"
 #include "support/RunHost.h"
 #include "support/files_test_util.h"
 
@@ -40,44 +41,16 @@ std::string playPellix(const TempDir& dir, int takeOver) {
     return runs.empty() ? std::string() : readFile(data + "/runs/" + runs.front());
 }
 
-bk::testing::Launch serviceLaunch(const std::string& db, const std::string& work,
-                                  const std::string& out) {
-    bk::testing::Launch launch;
-    launch.program = BK_SCORES_BINARY;
-    launch.args = {"--db",
-                   db,
-                   "--port",
-                   "0",
-                   "--verifier",
-                   BK_HOST_BINARY,
-                   "--work",
-                   work,
-                   "--test-ticket-state",
-                   "330e",
-                   "--player-rate",
-                   "10000",
-                   "--player-burst",
-                   "10000"};
-    launch.out = out;
-    launch.err = out + ".err";
-    launch.limit = std::chrono::minutes(10);
-    return launch;
-}
-
-struct Service {
+// A service on `db` whose tickets carry generator state 330e, with no rate limit to speak of.
+struct Service : bk::test::ServiceProcess {
     Service(const std::string& db, const TempDir& dir, const std::string& name)
-        : out(dir / (name + ".out")), process(serviceLaunch(db, dir.path(), out)) {
-        const bool up =
-            process.waitUntil([&] { return readFile(out).find('\n') != std::string::npos; },
-                              std::chrono::seconds(20));
-        EXPECT_TRUE(up) << readFile(out + ".err");
-        const std::string line = readFile(out);
-        port = up ? std::stoi(line.substr(line.rfind(':') + 1)) : 0;
-    }
+        : ServiceProcess(db, dir.path(), dir / (name + ".out"),
+                         {"--test-ticket-state", "330e", "--player-rate", "10000", "--player-burst",
+                          "10000"}) {}
 
     json send(const std::string& method, const std::string& path, const std::string& body = {},
               const httplib::Headers& headers = {}, int* status = nullptr) const {
-        httplib::Client http("127.0.0.1", port);
+        httplib::Client http("127.0.0.1", port());
         http.set_read_timeout(120, 0);
         httplib::Result r = method == "POST"
                                 ? http.Post(path.c_str(), headers, body, "application/json")
@@ -85,10 +58,6 @@ struct Service {
         if (status) *status = r ? r->status : 0;
         return r ? json::parse(r->body, nullptr, false) : json();
     }
-
-    std::string out;
-    bk::testing::Process process;
-    int port = 0;
 };
 
 TEST(ScoresOnPostgres, TwoServicesOnOneDatabaseCountEachAcceptedRunOnce) {
@@ -103,7 +72,7 @@ TEST(ScoresOnPostgres, TwoServicesOnOneDatabaseCountEachAcceptedRunOnce) {
     ASSERT_NE(record, other);
 
     const Service a(db, dir, "a"), b(db, dir, "b");
-    ASSERT_TRUE(a.port && b.port);
+    ASSERT_TRUE(a.port() && b.port());
     const json made = a.send("POST", "/v1/players");
     ASSERT_TRUE(made.contains("id")) << made;
     const httplib::Headers auth = {{"X-Player-Id", made["id"]},
@@ -136,8 +105,8 @@ TEST(ScoresOnPostgres, TwoServicesOnOneDatabaseCountEachAcceptedRunOnce) {
         for (std::thread& t : submitters) t.join();
     }
     for (std::size_t i = 0; i + 1 < kTickets; ++i) {
-        EXPECT_EQ(statusA[i], 200) << fromA[i] << readFile(a.out + ".err");
-        EXPECT_EQ(statusB[i], 200) << fromB[i] << readFile(b.out + ".err");
+        EXPECT_EQ(statusA[i], 200) << fromA[i] << a.log();
+        EXPECT_EQ(statusB[i], 200) << fromB[i] << b.log();
         EXPECT_EQ(fromA[i], fromB[i]) << i;  // the same run again is the same answer
     }
     const std::size_t last = kTickets - 1;
@@ -164,9 +133,9 @@ TEST(ScoresOnPostgres, TwoServicesOnOneDatabaseCountEachAcceptedRunOnce) {
 
 TEST(ScoresOnPostgres, AServerThatCannotBeReachedIsOneLineAndExitTwo) {
     TempDir dir;
-    bk::testing::Launch launch =
-        serviceLaunch("postgresql://scores:hidden-word@127.0.0.1:1/scores?connect_timeout=2",
-                      dir.path(), dir / "out");
+    const bk::testing::Launch launch = bk::test::ServiceProcess::launch(
+        "postgresql://scores:hidden-word@127.0.0.1:1/scores?connect_timeout=2", dir.path(),
+        dir / "out");
     const bk::testing::Ended ended = bk::testing::run(launch);
     EXPECT_TRUE(ended.exited && ended.code == 2) << ended;
     const std::string err = readFile(dir / "out.err");
